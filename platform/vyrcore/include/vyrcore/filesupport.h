@@ -1,0 +1,152 @@
+// Files and folders.
+//
+// Dir and File are values naming a path; constructing one touches nothing on disk. Operations
+// that touch the disk raise dir_exception or file_exception on failure; both carry the path
+// and the system's reason. Paths are absolute POSIX paths held as UTF-16 and converted to
+// UTF-8 for the system. FullPath never ends in a separator (except the root "/").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "vyrcore/Types.h"
+
+namespace vyrcore::filesupport
+{
+// Where a path lives. Only the local file system exists here.
+using StorageType = int;
+inline constexpr StorageType kStorageDefault = 0;
+
+class filesystem_exception : public std::runtime_error
+{
+public:
+    filesystem_exception(const UTF16String& inPath, const std::string& inReason,
+                         int inErrno = 0);
+    const UTF16String& Path() const noexcept { return mPath; }
+    const std::string& Reason() const noexcept { return mReason; }
+    // The system's errno value, 0 when the failure did not come from the system.
+    int ErrorCode() const noexcept { return mErrno; }
+
+private:
+    UTF16String mPath;
+    std::string mReason;
+    int mErrno;
+};
+
+class file_exception : public filesystem_exception
+{
+public:
+    using filesystem_exception::filesystem_exception;
+};
+
+class dir_exception : public filesystem_exception
+{
+public:
+    using filesystem_exception::filesystem_exception;
+};
+
+class Dir
+{
+public:
+    // A folder value with an empty path.
+    Dir() = default;
+    explicit Dir(const UTF16String& inPath, StorageType inStorage = kStorageDefault);
+    // The child folder inName of inParent. inName is joined as it is; callers that take a
+    // name from outside check it first.
+    Dir(const Dir& inParent, const UTF16String& inName);
+
+    bool Exists() const;
+    // Creates the folder and any missing parents. Returns true when it created the folder,
+    // false when it already existed. Raises dir_exception on failure (also when a file
+    // stands where a folder should be).
+    bool Create() const;
+    // Removes the folder and everything in it. Symbolic links inside are removed, never
+    // followed. Refuses (dir_exception) an empty path, a relative path and the root. A
+    // missing folder is not an error.
+    void Delete() const;
+
+    UTF16String FullPath() const { return mPath; }
+    bool IsEmpty() const { return mPath.empty(); }
+    StorageType Storage() const { return mStorage; }
+
+    // The folder given to config::SetClientPrefsDir.
+    static Dir PrefDir();
+
+    friend bool operator==(const Dir& inA, const Dir& inB) { return inA.mPath == inB.mPath; }
+
+private:
+    UTF16String mPath;
+    StorageType mStorage = kStorageDefault;
+};
+
+class File
+{
+public:
+    File() = default;
+    explicit File(const UTF16String& inPath, StorageType inStorage = kStorageDefault);
+    File(const Dir& inParent, const UTF16String& inName);
+
+    // True when a regular file (or a link to one) exists at the path.
+    bool Exists() const;
+    // Creates an empty file. An existing file keeps its content unless inReplaceExisting,
+    // which empties it. The parent folder must exist. Raises file_exception on failure.
+    void Create(bool inReplaceExisting) const;
+    // Removes the file. Raises file_exception when it cannot (a missing file included).
+    void Delete() const;
+
+    UTF16String FullPath() const { return mPath; }
+    Dir Parent() const;
+    // "clip.mp4" -> GetName "clip.mp4", GetTitle "clip", GetExtension(true) ".mp4",
+    // GetExtension(false) "mp4". A name that begins with its only dot (".profile") has no
+    // extension.
+    UTF16String GetName() const;
+    UTF16String GetTitle() const;
+    UTF16String GetExtension(bool inWithDot) const;
+
+    friend bool operator==(const File& inA, const File& inB) { return inA.mPath == inB.mPath; }
+
+private:
+    UTF16String mPath;
+    StorageType mStorage = kStorageDefault;
+};
+
+namespace commondirs
+{
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR entry of
+// user-dirs.dirs, else $HOME/Documents. Without a usable HOME it returns
+// AllUsersDocumentsDir(). The folder is not created.
+Dir UserDocumentsDir();
+// The documents folder shared by all users of the machine.
+Dir AllUsersDocumentsDir();
+} // namespace commondirs
+
+// Writes bytes into an existing or new file. Opening never truncates; the write position
+// starts at 0.
+class OPlatformByteStream
+{
+public:
+    enum : std::uint32_t
+    {
+        kWrite = 1,
+    };
+
+    // Raises file_exception when the file cannot be opened for writing.
+    OPlatformByteStream(const File& inFile, std::uint32_t inFlags);
+    // Flushes and closes; errors while closing are swallowed (the destructor cannot throw).
+    virtual ~OPlatformByteStream();
+    OPlatformByteStream(const OPlatformByteStream&) = delete;
+    OPlatformByteStream& operator=(const OPlatformByteStream&) = delete;
+
+    virtual std::uint64_t GetLength();
+    virtual void SetPosition(std::uint64_t inOffset);
+    // Writes all inSize bytes at the write position and advances it.
+    virtual void Write(const void* inData, std::size_t inSize);
+
+private:
+    int mFD = -1;
+    UTF16String mPath;
+    std::uint64_t mPosition = 0;
+};
+} // namespace vyrcore::filesupport

@@ -1,0 +1,95 @@
+// Threads: a recursive mutex, the application's main thread and its executor, and gates.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+namespace vyrcore::threads
+{
+// A recursive mutex: the owning thread may lock it again; each Lock needs its Unlock.
+class RecursiveMutex
+{
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    // inName only labels the lock for diagnostics.
+    void Lock(const char* inName = nullptr);
+    bool TryLock();
+    void Unlock();
+
+    // Lockable interface, for std::lock_guard and friends.
+    void lock() { Lock(); }
+    bool try_lock() { return TryLock(); }
+    void unlock() { Unlock(); }
+
+private:
+    boost::recursive_mutex mMutex;
+};
+
+// Runs work on the application's main thread. Post may be called from any thread; the work
+// runs, in the order posted, when the main thread calls RunPending (its run loop).
+class AsyncExecutor
+{
+public:
+    AsyncExecutor() = default;
+    virtual ~AsyncExecutor() = default;
+    AsyncExecutor(const AsyncExecutor&) = delete;
+    AsyncExecutor& operator=(const AsyncExecutor&) = delete;
+
+    virtual void Post(std::function<void()> inWork);
+    // Runs the work posted so far (work posted while running waits for the next call) and
+    // returns how much ran. Does nothing and returns 0 on a thread other than the registered
+    // main thread; before any registration every thread may run it.
+    virtual std::size_t RunPending();
+    std::size_t PendingCount() const;
+
+private:
+    mutable std::mutex mMutex;
+    std::deque<std::function<void()>> mQueue;
+};
+
+// Records the calling thread as the application's main thread and returns the main thread's
+// executor. The executor is one object for the life of the process: work posted before the
+// registration waits in it, and a handle obtained earlier stays valid.
+boost::shared_ptr<AsyncExecutor> RegisterCurrentThreadAsMainThread();
+// The main thread's executor, without registering anything.
+boost::shared_ptr<AsyncExecutor> GetMainThreadExecutor();
+bool CurrentThreadIsMainThread();
+
+// A gate that threads pass once it is open. Close makes them wait again.
+class Gate
+{
+public:
+    explicit Gate(bool inOpen = false) : mOpen(inOpen) {}
+    virtual ~Gate() = default;
+    void Open();
+    void Close();
+    bool IsOpen() const;
+    // Waits until the gate is open or inTimeoutMs passes; -1 waits without limit. Returns
+    // true when the gate was open.
+    bool PassThrough(int inTimeoutMs);
+
+protected:
+    mutable boost::mutex mMutex;
+    boost::condition_variable mCondition;
+    bool mOpen;
+};
+
+// A gate that, once opened, stays open: Close does nothing after the first Open.
+class OpenOnceGate : public Gate
+{
+public:
+    OpenOnceGate() : Gate(false) {}
+    void Close();
+};
+} // namespace vyrcore::threads

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs every test: normally, under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and the threaded suites (label "threads") under ThreadSanitizer. Any failure fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+mkdir -p "$root/build"
+
+echo "== normal build"
+"$root/scripts/build.sh" "$root/build/normal"
+ctest --test-dir "$root/build/normal" --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+"$root/scripts/build.sh" "$root/build/asan" -DORVO_SANITIZE=address,undefined -DORVO_BUILD_BENCH=OFF
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer (threaded suites)"
+"$root/scripts/build.sh" "$root/build/tsan" -DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads --no-tests=ignore
+
+echo "== all tests passed"
