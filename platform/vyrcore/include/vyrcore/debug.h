@@ -30,9 +30,9 @@ struct AssertReport
 
 enum class AssertAction
 {
-    kContinue,      // go on; report again next time
-    kIgnoreAlways,  // go on; silence this site for the rest of the process
-    kBreak,         // trap into the debugger when one is attached, then go on
+    kContinue,     // go on; report again next time
+    kIgnoreAlways, // go on; silence this site for the rest of the process
+    kBreak,        // trap into the debugger when one is attached, then go on
 };
 
 using AssertHandler = std::function<AssertAction(const AssertReport&)>;
@@ -51,8 +51,8 @@ void ReportFailedAssert(std::string_view inCondition, std::string_view inMessage
 bool IsDebuggerAttached();
 
 // Trace output. A record reaches the sink only when TraceEnabled(category, level, true) holds.
-using TraceSink = std::function<void(int inLevel, std::string_view inCategory,
-                                     std::string_view inMessage)>;
+using TraceSink =
+    std::function<void(int inLevel, std::string_view inCategory, std::string_view inMessage)>;
 // Installs a sink and returns the previous one; an empty sink restores the default (stderr).
 TraceSink SetTraceSink(TraceSink inSink);
 
@@ -69,13 +69,13 @@ void ResetTraceLevel(std::string_view inCategory);
 } // namespace vyrcore::debug
 
 // Assertion macros. The condition is evaluated only while the site is not silenced.
-#define VYR_ASSERT_TEXT(cond, condText, msg)                                                   \
-    do                                                                                         \
-    {                                                                                          \
-        static bool sVyrAssertDisabled_ = false;                                               \
-        if (!sVyrAssertDisabled_ && !(cond))                                                   \
-            ::vyrcore::debug::ReportFailedAssert((condText), (msg), __FILE__, __LINE__,        \
-                                                 __func__, &sVyrAssertDisabled_);              \
+#define VYR_ASSERT_TEXT(cond, condText, msg)                                                       \
+    do                                                                                             \
+    {                                                                                              \
+        static bool sVyrAssertDisabled_ = false;                                                   \
+        if (!sVyrAssertDisabled_ && !(cond))                                                       \
+            ::vyrcore::debug::ReportFailedAssert((condText), (msg), __FILE__, __LINE__, __func__,  \
+                                                 &sVyrAssertDisabled_);                            \
     } while (0)
 
 #define VYR_ASSERT_MSG(cond, msg) VYR_ASSERT_TEXT(cond, #cond, msg)

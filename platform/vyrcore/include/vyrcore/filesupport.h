@@ -22,8 +22,7 @@ inline constexpr StorageType kStorageDefault = 0;
 class filesystem_exception : public std::runtime_error
 {
 public:
-    filesystem_exception(const UTF16String& inPath, const std::string& inReason,
-                         int inErrno = 0);
+    filesystem_exception(const UTF16String& inPath, const std::string& inReason, int inErrno = 0);
     const UTF16String& Path() const noexcept { return mPath; }
     const std::string& Reason() const noexcept { return mReason; }
     // The system's errno value, 0 when the failure did not come from the system.

@@ -1,0 +1,223 @@
+#include "vyrcore/string.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include <unicode/casemap.h>
+#include <unicode/errorcode.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+namespace vyrcore::string
+{
+UTF16String AsciiToUTF16(const char* inText, std::size_t inLength)
+{
+    UTF16String result;
+    result.reserve(inLength);
+    for (std::size_t i = 0; i < inLength; ++i)
+        result.push_back(static_cast<char16_t>(static_cast<unsigned char>(inText[i])));
+    return result;
+}
+
+UTF16String AsciiToUTF16(std::string_view inText)
+{
+    return AsciiToUTF16(inText.data(), inText.size());
+}
+
+UTF16String UTF8ToUTF16(std::string_view inText)
+{
+    UTF16String result;
+    result.reserve(inText.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
+    const int32_t length = static_cast<int32_t>(inText.size());
+    int32_t i = 0;
+    while (i < length)
+    {
+        UChar32 c;
+        // U8_NEXT yields a negative value for every ill-formed sequence (overlong forms,
+        // surrogates, truncated sequences), each of which becomes one U+FFFD.
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            c = 0xFFFD;
+        if (c <= 0xFFFF)
+            result.push_back(static_cast<char16_t>(c));
+        else
+        {
+            result.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            result.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    return result;
+}
+
+UTF8String UTF16ToUTF8(std::u16string_view inText)
+{
+    UTF8String result;
+    result.reserve(inText.size());
+    const auto* units = reinterpret_cast<const UChar*>(inText.data());
+    const int32_t length = static_cast<int32_t>(inText.size());
+    int32_t i = 0;
+    while (i < length)
+    {
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        uint8_t buffer[4];
+        int32_t n = 0;
+        UBool error = false;
+        U8_APPEND(buffer, n, 4, c, error);
+        (void)error; // cannot fail: four bytes hold every code point
+        result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+    return result;
+}
+
+bool IsValidUTF8(std::string_view inText)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
+    const int32_t length = static_cast<int32_t>(inText.size());
+    int32_t i = 0;
+    while (i < length)
+    {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+bool IsValidUTF16(std::u16string_view inText)
+{
+    const auto* units = reinterpret_cast<const UChar*>(inText.data());
+    const int32_t length = static_cast<int32_t>(inText.size());
+    int32_t i = 0;
+    while (i < length)
+    {
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (U_IS_SURROGATE(c))
+            return false;
+    }
+    return true;
+}
+
+UTF16String ToLowerCase(const UTF16String& inText)
+{
+    if (inText.empty())
+        return {};
+    // The root locale ("") gives the language-neutral mapping, independent of the process
+    // locale; the result can be longer than the input.
+    icu::ErrorCode status;
+    const auto* src = reinterpret_cast<const UChar*>(inText.data());
+    const int32_t srcLength = static_cast<int32_t>(inText.size());
+    UTF16String result(inText.size() + 8, u'\0');
+    int32_t length =
+        icu::CaseMap::toLower("", 0, src, srcLength, reinterpret_cast<UChar*>(result.data()),
+                              static_cast<int32_t>(result.size()), nullptr, status);
+    if (status.get() == U_BUFFER_OVERFLOW_ERROR)
+    {
+        status.reset();
+        result.assign(static_cast<std::size_t>(length), u'\0');
+        length =
+            icu::CaseMap::toLower("", 0, src, srcLength, reinterpret_cast<UChar*>(result.data()),
+                                  length, nullptr, status);
+    }
+    if (status.isFailure())
+        return inText;
+    result.resize(static_cast<std::size_t>(length));
+    return result;
+}
+
+UTF16String ReplaceInString(const UTF16String& inTemplate, const UTF16String& in0,
+                            const UTF16String& in1, const UTF16String& in2, const UTF16String& in3,
+                            const UTF16String& in4, const UTF16String& in5, const UTF16String& in6,
+                            const UTF16String& in7, const UTF16String& in8, const UTF16String& in9)
+{
+    const UTF16String* values[10] = {&in0, &in1, &in2, &in3, &in4, &in5, &in6, &in7, &in8, &in9};
+    UTF16String result;
+    result.reserve(inTemplate.size());
+    for (std::size_t i = 0; i < inTemplate.size(); ++i)
+    {
+        const char16_t c = inTemplate[i];
+        if (c == u'@' && i + 1 < inTemplate.size() && inTemplate[i + 1] >= u'0' &&
+            inTemplate[i + 1] <= u'9')
+        {
+            result += *values[inTemplate[i + 1] - u'0'];
+            ++i;
+        }
+        else
+            result.push_back(c);
+    }
+    return result;
+}
+} // namespace vyrcore::string
+
+namespace vyrcore
+{
+namespace
+{
+template <class T> UTF16String FormatInteger(T inValue)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, inValue);
+    (void)ec;
+    return string::AsciiToUTF16(buffer, static_cast<std::size_t>(end - buffer));
+}
+} // namespace
+
+UTF16StringStream& UTF16StringStream::operator<<(const UTF16String& inText)
+{
+    mText += inText;
+    return *this;
+}
+UTF16StringStream& UTF16StringStream::operator<<(std::u16string_view inText)
+{
+    mText += inText;
+    return *this;
+}
+UTF16StringStream& UTF16StringStream::operator<<(const char16_t* inText)
+{
+    if (inText != nullptr)
+        mText += inText;
+    return *this;
+}
+UTF16StringStream& UTF16StringStream::operator<<(char16_t inCodeUnit)
+{
+    mText.push_back(inCodeUnit);
+    return *this;
+}
+UTF16StringStream& UTF16StringStream::operator<<(int inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(unsigned int inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(long inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(unsigned long inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(long long inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(unsigned long long inValue)
+{
+    return *this << FormatInteger(inValue);
+}
+UTF16StringStream& UTF16StringStream::operator<<(double inValue)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, inValue);
+    (void)ec;
+    return *this << string::AsciiToUTF16(buffer, static_cast<std::size_t>(end - buffer));
+}
+} // namespace vyrcore

@@ -1,0 +1,142 @@
+#include "vyrcore/threads.h"
+
+#include <atomic>
+#include <chrono>
+
+#include <boost/thread/locks.hpp>
+
+namespace vyrcore::threads
+{
+namespace
+{
+struct MainThreadState
+{
+    std::mutex mutex;
+    bool registered = false;
+    std::thread::id mainThread;
+    std::size_t registrations = 0;
+    boost::shared_ptr<AsyncExecutor> executor{new AsyncExecutor};
+};
+
+MainThreadState& MainState()
+{
+    static MainThreadState sState;
+    return sState;
+}
+} // namespace
+
+void RecursiveMutex::Lock(const char*)
+{
+    mMutex.lock();
+}
+bool RecursiveMutex::TryLock()
+{
+    return mMutex.try_lock();
+}
+void RecursiveMutex::Unlock()
+{
+    mMutex.unlock();
+}
+
+void AsyncExecutor::Post(std::function<void()> inWork)
+{
+    std::lock_guard lock(mMutex);
+    mQueue.push_back(std::move(inWork));
+}
+
+std::size_t AsyncExecutor::RunPending()
+{
+    {
+        auto& state = MainState();
+        std::lock_guard lock(state.mutex);
+        if (state.registered && state.mainThread != std::this_thread::get_id())
+            return 0;
+    }
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard lock(mMutex);
+        work.swap(mQueue);
+    }
+    for (auto& item : work)
+        item();
+    return work.size();
+}
+
+std::size_t AsyncExecutor::PendingCount() const
+{
+    std::lock_guard lock(mMutex);
+    return mQueue.size();
+}
+
+boost::shared_ptr<AsyncExecutor> RegisterCurrentThreadAsMainThread()
+{
+    auto& state = MainState();
+    std::lock_guard lock(state.mutex);
+    state.registered = true;
+    state.mainThread = std::this_thread::get_id();
+    ++state.registrations;
+    return state.executor;
+}
+
+boost::shared_ptr<AsyncExecutor> GetMainThreadExecutor()
+{
+    auto& state = MainState();
+    std::lock_guard lock(state.mutex);
+    return state.executor;
+}
+
+bool CurrentThreadIsMainThread()
+{
+    auto& state = MainState();
+    std::lock_guard lock(state.mutex);
+    return state.registered && state.mainThread == std::this_thread::get_id();
+}
+
+void Gate::Open()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mMutex);
+        mOpen = true;
+    }
+    mCondition.notify_all();
+}
+
+void Gate::Close()
+{
+    boost::lock_guard<boost::mutex> lock(mMutex);
+    mOpen = false;
+}
+
+bool Gate::IsOpen() const
+{
+    boost::lock_guard<boost::mutex> lock(mMutex);
+    return mOpen;
+}
+
+bool Gate::PassThrough(int inTimeoutMs)
+{
+    boost::unique_lock<boost::mutex> lock(mMutex);
+    if (inTimeoutMs < 0)
+    {
+        mCondition.wait(lock, [this] { return mOpen; });
+        return true;
+    }
+    return mCondition.wait_for(lock, boost::chrono::milliseconds(inTimeoutMs),
+                               [this] { return mOpen; });
+}
+
+void OpenOnceGate::Close()
+{
+    // Once opened, the gate stays open.
+}
+} // namespace vyrcore::threads
+
+namespace vyrcore::testing
+{
+std::size_t MainThreadRegistrationCount()
+{
+    auto& state = threads::MainState();
+    std::lock_guard lock(state.mutex);
+    return state.registrations;
+}
+} // namespace vyrcore::testing
