@@ -1,0 +1,234 @@
+// The preference store: the current user's preferences, their file, and typed access.
+//
+// CPreferences is one process-wide instance (GetInstance creates it, Terminate destroys it)
+// that holds the current user's preference file "OrvoPrefs.xml" in memory as a property
+// list. Every preference of this library lives in the root sub-list "Orvo"; whatever else the
+// root holds is kept and written back unchanged.
+//
+// Where things lie: the preferences folder is computed once per process (GetSystemPrefsDir).
+// The cloud-account settings "OrvoNuvoprefs" in that folder name the current user; that
+// user's preference file is "OrvoPrefs.xml" in the sub-folder of the user's name, or directly
+// in the preferences folder while no user is known. A user name that is not one plain folder
+// name (".", "..", a name holding "/" or a NUL) is treated as no user: the store never reads
+// or writes outside the preferences folder.
+//
+// What is promised:
+// - Loading fills in the library's defaults; loading alone never causes a save.
+// - SetPref changes memory only. SaveCurrentPrefs (also run when the instance is destroyed)
+//   writes the file only when the "Orvo" list differs from what was last loaded or saved, so a
+//   shut-down without changes does not touch the disk. Writing is atomic: a failed save leaves
+//   the old file as it was, and the next save tries again.
+// - A preference file that fails to load is kept: before a save replaces it, its bytes are
+//   copied beside it as "OrvoPrefs.xml.bad" (one copy, the latest).
+// - File and folder errors are absorbed; nothing here throws them to the caller.
+//
+// Threads: no operation takes a lock. Use the instance from one thread at a time, normally
+// the application's main thread.
+#pragma once
+
+#include <vector>
+
+#include "OrvoFoundationExport.h"
+#include "vyrcore/Types.h"
+#include "vyrcore/debug.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/proplist.h"
+
+namespace Orvo::foundation
+{
+using vyrcore::UTF16String;
+using vyrcore::UTF8String;
+using vyrcore::proplist::PropList;
+
+// Names under which preferences are stored. They are also the keys of the preference file, so
+// each text is part of the file format. Namespace-scope constants: every source file that
+// includes this header has its own copy.
+
+// The root sub-list that holds every preference of this library.
+const UTF8String kOrvoPrefsListKey("Orvo");
+
+const UTF8String kPrefKey_WarnOnRemove("WarnOnRemove");
+const UTF8String kPrefKey_WarnWMInstalled("WarnWMInstalled");
+const UTF8String kPrefKey_AppendPresetNameToFilename("AppendPresetNameToFilename");
+const UTF8String kPrefKey_IncrementOutputFilePath("IncrementOutputFilePath");
+const UTF8String kPrefKey_RemoveOnExit("RemoveOnExit");
+const UTF8String kPrefKey_UseOutputFilePath("UseOutputFilePath");
+const UTF8String kPrefKey_BrightnessLevel2("BrightnessLevel2");
+const UTF8String kPrefKey_AppearanceCustomHighlights("AppearanceCustomHighlights");
+const UTF8String kPrefKey_OutputFilePath("OutputFilePath");
+const UTF8String kPrefKey_ScratchDiskLocation("ScratchDiskLocation");
+const UTF8String kPrefKey_DefaultPresetFolder("DefaultPresetFolder");
+const UTF8String kPrefKey_DefaultWatchFolderPath("DefaultWatchFolderPath");
+const UTF8String kPrefKey_LastFormatClassID("LastFormatClassID");
+const UTF8String kPrefKey_LastFormatFileType("LastFormatFileType");
+const UTF8String kPrefKey_PresetPreference("Preset Preference");
+const UTF8String kPrefKey_WatchFolderLastFormatClassID("WatchFolderLastFormatClassID");
+const UTF8String kPrefKey_WatchFolderLastFormatFileType("WatchFolderLastFormatFileType");
+const UTF8String kPrefKey_WatchFolderLastPresetPref("WatchFolderLastPresetPref");
+const UTF8String kPrefKey_IngestPresetPreference("Ingest Preset Preference");
+const UTF8String kPrefKey_DelayedStart("DelayedStart");
+const UTF8String kPrefKey_StartWhenIdle("StartWhenIdle");
+const UTF8String kPrefKey_IdleTime("IdleTime");
+const UTF8String kPrefKey_DisplayPreview("DisplayPreview");
+const UTF8String kPrefKey_SkipOfflineMediaSources("SkipOfflineMediaSources");
+const UTF8String kPrefKey_DelayStartTime("DelayStartTime");
+const UTF8String kPrefKey_IndeterminateTimeBaseKey("IndeterminateTimeBaseKey");
+const UTF8String kPrefKey_EmbedSrcXMPKey("EmbedSrcXMPKey");
+const UTF8String kPrefKey_CacheSideBySideKey("CacheSideBySideKey");
+const UTF8String kPrefKey_IncludeCaptionsOnImport("IncludeCaptionsOnImport");
+const UTF8String kPrefKey_AdvancedModeButtonState("AdvancedModeButtonState");
+const UTF8String kPrefKey_WidthHeightConstraint("WidthHeightConstraint");
+const UTF8String kPrefKey_sSelectedTabID("sSelectedTabID");
+const UTF8String kPrefKey_sSelectedPreviewTabID("sSelectedPreviewTabID");
+const UTF8String kPrefKey_sEncoderFileType("sEncoderFileType");
+const UTF8String kPrefKey_sEncoderClassID("sEncoderClassID");
+const UTF8String kPrefKey_sOutputFileName("sOutputFileName");
+const UTF8String kPrefKey_sLastSelectedPresetType("sLastSelectedPresetType");
+const UTF8String kPrefKey_sLastSelectedPresetName("sLastSelectedPresetName");
+const UTF8String kPrefKey_IncludeSourceXMP("IncludeSourceXMP");
+const UTF8String kPrefKey_XMPExportOptions("XMPExportOptions");
+const UTF8String kPrefKey_TopLevelThinningTemplateFilePath("TopLevelThinningTemplateFilePath");
+const UTF8String kPrefKey_PantryThinningTemplateFilePath("PantryThinningTemplateFilePath");
+const UTF8String kPrefKey_PrefKeySectionsOpen("PrefKeySectionsOpen");
+const UTF8String kPrefKey_PrefKeySectionsQueuePercentage("PrefKeySectionsQueuePercentage");
+const UTF8String kPrefKey_PrefKeyPlayChimeOnDoneEncode("PrefKeyPlayChimeOnDoneEncode");
+const UTF8String kPrefKey_PrefAutomateWatchFolderJob("PrefAutomateWatchFolderJob");
+const UTF8String kPrefKey_PrefDisplayElapsedQueueTime("PrefDisplayElapsedQueueTime");
+const UTF8String kPrefKey_PrefCurrentShortcutSetMac("PrefCurrentShortcutSetMac");
+const UTF8String kPrefKey_PrefShortcutDialogRect("PrefShortcutDialogRect");
+const UTF8String kPrefKey_PrefMetadataDialogRect("PrefMetadataDialogRect");
+const UTF8String kPrefKey_PrefPresetSearchHistory("PrefPresetSearchHistory");
+const UTF8String kPrefKey_PrefPresetSearchSaved("PrefPresetSearchSaved");
+const UTF8String kPrefKey_PrefOpenEncodingPreview("PrefOpenEncodingPreview");
+const UTF8String kPrefKey_PrefEnableParallelEncoding("PrefEnableParallelEncoding");
+const UTF8String kPrefKey_PrefStopOnDecodeErrorsV2("PrefStopOnDecodeErrorsV2");
+const UTF8String kPrefKey_WatchFolderWait("WatchFolderWait");
+const UTF8String kPrefKey_WatchFolderWaitTime("WatchFolderWaitTime");
+const UTF8String kPrefKey_WatchFolderWaitTimeText("WatchFolderWaitTimeText");
+const UTF8String kPrefKey_PrefEnableNativeSequenceRendering("PrefEnableNativeSequenceRendering");
+const UTF8String kPrefKey_BatchSaveLocation("BatchSaveLocation");
+const UTF8String kPrefKey_WatchFolderInfoSaveLocation("WatchFolderInfoSaveLocation");
+const UTF8String kPrefKey_ExportPresetApplyToAll("ExportPresetApplyToAll");
+const UTF8String kPrefKey_OuputFolderSaveLocation("OuputFolderSaveLocation");
+const UTF8String kPrefKey_SyncPreferences("SyncPreferences");
+const UTF8String kPrefKey_SyncWorkspaces("SyncWorkspaces");
+const UTF8String kPrefKey_SyncKeyboardShortcuts("SyncKeyboardShortcuts");
+const UTF8String kPrefKey_SyncPresets("SyncPresets");
+const UTF8String kPrefKey_SyncClearOnExit("SyncClearOnExit");
+const UTF8String kPrefKey_SyncPrompt("SyncPrompt");
+
+// The default of the two template path keys.
+const UTF16String kEmptyUTF16String;
+
+class ORVO_API CPreferences
+{
+public:
+    // The single instance, created (and loaded) on first use; never null. A first call must
+    // not run concurrently with any other use of the store.
+    static CPreferences* GetInstance();
+    // Creates the instance, then brings the media-cache preference into agreement with the
+    // host back-end (LoadPrefs). A back-end without its property interface raises
+    // vyrcore::classref::NullInterfaceException; the instance exists all the same.
+    static void Initialize();
+    // Destroys the instance, which saves when something changed. A later GetInstance loads
+    // afresh from the file.
+    static void Terminate();
+
+    // The preferences folder: documents / company / application / version, created when
+    // missing. Computed once per process; later calls return the cached folder. A folder error
+    // leaves it uncomputed (an empty path) so that the next call tries again.
+    static vyrcore::filesupport::Dir GetSystemPrefsDir();
+    // "OrvoPrefs.xml" of the user inUserName (directly in the preferences folder for an empty
+    // name). A name that is not one plain folder name is reported and treated as empty. While
+    // the preferences folder is unknown the result has an empty path and names no file.
+    static vyrcore::filesupport::File GetPrefsFile(const UTF16String& inUserName);
+    // "Presets": the name of the users' preset folders.
+    static UTF16String GetPresetsSubFolderName();
+
+    // Typed access to the "Orvo" list. T is bool, unsigned int, double or UTF16String.
+    //
+    // GetPref: true with outValue set when the list holds inKey with a value of type T (an
+    // integer must fit T); otherwise false and outValue unchanged, so a caller that needs a
+    // default puts it into outValue first.
+    // SetPref: stores inValue under inKey, replacing any earlier value; memory only. Returns
+    // false when nothing was stored (a text that a preference file cannot carry).
+    // After ClearPreferences both report the assertion "mOrvoPropList" and return false.
+    template <class T> bool GetPref(const UTF8String& inKey, T& outValue) const
+    {
+        VYR_ASSERT_TEXT(mOrvoPropList != nullptr, "mOrvoPropList", "");
+        if (mOrvoPropList == nullptr)
+            return false;
+        return mOrvoPropList->GetValue(inKey, outValue);
+    }
+
+    template <class T> bool SetPref(const UTF8String& inKey, const T& inValue)
+    {
+        VYR_ASSERT_TEXT(mOrvoPropList != nullptr, "mOrvoPropList", "");
+        if (mOrvoPropList == nullptr)
+            return false;
+        return mOrvoPropList->SetValue(inKey, inValue);
+    }
+
+    // Loads the current user's preference file into the store and fills in the defaults.
+    // When that user has no file, the preferences in memory stay and become the new user's.
+    // A damaged file is read as far as it goes; the error is absorbed.
+    void LoadPropList();
+    // Reads the current user's preference file into ioProps (merged, not cleared first) and
+    // returns its "Orvo" sub-list, made empty when missing. Read errors are absorbed.
+    PropList* ReadOrvoProps(PropList& ioProps);
+    // Writes inProps as the current user's whole preference file. File and folder errors are
+    // absorbed.
+    void WriteAllProps(const PropList& inProps);
+    // Writes the whole preference file when the "Orvo" list changed since the last load or
+    // save; does nothing after ClearPreferences.
+    void SaveCurrentPrefs();
+    // A full reset: empties the store and deletes the preferences folder with everything in
+    // it. Refused (an assertion, nothing changes, result -1) unless the core library's
+    // preferences folder is this store's own; 0 otherwise.
+    int ClearPreferences();
+
+    // The cloud-account settings ("OrvoNuvoprefs"), loaded once per instance.
+    void LoadNuvoSettings();
+    void SaveNuvoSettings();
+    // Makes inUser the current user, writes the settings and loads that user's preferences.
+    // Unsaved changes are not saved first: they are dropped when the new user has a file and
+    // carried over when not.
+    void SetCurrentUser(const UTF16String& inUser, const UTF16String& inLastLogin);
+    // Reads the current user and last login; a missing value (or an unusable user name) leaves
+    // the caller's variable as it was.
+    void GetCurrentUser(UTF16String& outUser, UTF16String& outLastLogin) const;
+    // The current user's name; empty when none is known or the stored name is not one plain
+    // folder name.
+    UTF16String GetCurrentUser() const;
+
+private:
+    // Loads everything: the cloud-account settings, then the current user's preferences.
+    CPreferences();
+    // Saves (SaveCurrentPrefs); lets no exception out.
+    virtual ~CPreferences();
+    CPreferences(const CPreferences&) = delete;
+    CPreferences& operator=(const CPreferences&) = delete;
+
+    // Loads inFile into ioList; remembers the file as damaged when the read fails.
+    void LoadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList, bool inReplace);
+    // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
+    // library's file or folder error on failure.
+    void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
+
+    PropList mRootPropList;
+    PropList mNuvoPropList;
+    PropList* mOrvoPropList = nullptr;
+    PropList mSavedOrvoPropList;
+    // The preference file whose last read failed; its bytes are kept before it is replaced.
+    vyrcore::filesupport::File mDamagedPrefsFile;
+
+    static CPreferences* mPrefObject;
+    static vyrcore::filesupport::Dir sSystemPrefDir;
+};
+
+// Brings the store's "CacheSideBySideKey" into agreement with the host back-end's media-cache
+// property: the back-end's value wins when it holds one, otherwise the store's value is handed
+// to it. Raises vyrcore::classref::NullInterfaceException when the back-end has no property
+// interface.
+ORVO_API void LoadPrefs();
+} // namespace Orvo::foundation
