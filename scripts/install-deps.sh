@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git
-    libboost-thread-dev libboost-system-dev
+    libboost-thread-dev libboost-system-dev libboost-chrono-dev
     libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus dbus-x11 libplist-utils libplist-dev

@@ -9,8 +9,8 @@
 int main(int argc, char** argv)
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/orvo-test-home-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvo-test-home-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return 2;
     setenv("HOME", pattern.c_str(), 1);

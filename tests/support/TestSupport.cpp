@@ -43,8 +43,14 @@ void WriteFileBytes(const std::filesystem::path& inPath, const std::string& inBy
         throw std::runtime_error("cannot write " + inPath.string());
 }
 
-vyrcore::UTF16String U16(const std::string& inUTF8) { return vyrcore::string::UTF8ToUTF16(inUTF8); }
-std::string U8(const vyrcore::UTF16String& inText) { return vyrcore::string::UTF16ToUTF8(inText); }
+vyrcore::UTF16String U16(const std::string& inUTF8)
+{
+    return vyrcore::string::UTF8ToUTF16(inUTF8);
+}
+std::string U8(const vyrcore::UTF16String& inText)
+{
+    return vyrcore::string::UTF16ToUTF8(inText);
+}
 
 AssertCapture::AssertCapture(vyrcore::debug::AssertAction inAnswer)
 {
@@ -56,7 +62,10 @@ AssertCapture::AssertCapture(vyrcore::debug::AssertAction inAnswer)
         });
 }
 
-AssertCapture::~AssertCapture() { vyrcore::debug::SetAssertHandler(mPrevious); }
+AssertCapture::~AssertCapture()
+{
+    vyrcore::debug::SetAssertHandler(mPrevious);
+}
 
 std::vector<std::string> AssertCapture::Conditions() const
 {

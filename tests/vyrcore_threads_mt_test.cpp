@@ -1,0 +1,143 @@
+// The core library's threads and messaging: the main thread's executor, gates, listeners.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "vyrcore/messaging.h"
+#include "vyrcore/testing/messaging.h"
+#include "vyrcore/testing/threads.h"
+#include "vyrcore/threads.h"
+
+using namespace vyrcore;
+
+namespace
+{
+struct Note : messaging::TypedMessage<Note>
+{
+    static constexpr const char* kTypeName = "Note";
+    explicit Note(int inValue) : value(inValue) {}
+    int value;
+};
+} // namespace
+
+TEST(VyrcoreThreads, RecursiveMutexCanBeRelockedByItsOwner)
+{
+    threads::RecursiveMutex mutex;
+    mutex.Lock();
+    mutex.Lock("again");
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = mutex.TryLock(); }).join();
+    EXPECT_FALSE(otherGotIt);
+    mutex.Unlock();
+    mutex.Unlock();
+    std::thread(
+        [&]
+        {
+            otherGotIt = mutex.TryLock();
+            if (otherGotIt)
+                mutex.Unlock();
+        })
+        .join();
+    EXPECT_TRUE(otherGotIt);
+}
+
+TEST(VyrcoreThreads, WorkPostedFromAnyThreadRunsOnTheMainThreadInOrder)
+{
+    auto early = threads::GetMainThreadExecutor();
+    std::vector<int> order;
+    early->Post([&] { order.push_back(0); }); // before any registration
+    auto executor = threads::RegisterCurrentThreadAsMainThread();
+    EXPECT_EQ(executor, early);
+    EXPECT_TRUE(threads::CurrentThreadIsMainThread());
+    EXPECT_EQ(vyrcore::testing::MainThreadRegistrationCount(), 1u);
+
+    std::vector<std::thread> workers;
+    std::atomic<int> ranOnMain{0};
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back(
+            [&, i]
+            {
+                EXPECT_FALSE(threads::CurrentThreadIsMainThread());
+                EXPECT_EQ(executor->RunPending(), 0u); // not the main thread
+                executor->Post(
+                    [&, i]
+                    {
+                        if (threads::CurrentThreadIsMainThread())
+                            ++ranOnMain;
+                        order.push_back(i + 1);
+                    });
+            });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(executor->RunPending(), 5u);
+    EXPECT_EQ(ranOnMain.load(), 4);
+    EXPECT_EQ(order.size(), 5u);
+    EXPECT_EQ(order.front(), 0);
+}
+
+TEST(VyrcoreThreads, OpenOnceGateReleasesWaitersAndStaysOpen)
+{
+    threads::OpenOnceGate gate;
+    EXPECT_FALSE(gate.PassThrough(10));
+    std::atomic<int> passed{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back(
+            [&]
+            {
+                if (gate.PassThrough(-1))
+                    ++passed;
+            });
+    gate.Open();
+    for (auto& w : waiters)
+        w.join();
+    EXPECT_EQ(passed.load(), 4);
+    gate.Close();
+    EXPECT_TRUE(gate.IsOpen());
+    threads::Gate plain;
+    plain.Open();
+    plain.Close();
+    EXPECT_FALSE(plain.PassThrough(0));
+}
+
+TEST(VyrcoreThreads, UIThreadMessagesArriveWhenTheMainThreadRuns)
+{
+    threads::RegisterCurrentThreadAsMainThread();
+    std::thread([] { messaging::PostMessageToUIThread(std::make_shared<Note>(1)); }).join();
+    messaging::PostMessageToUIThread(std::make_shared<Note>(2));
+    const auto messages = vyrcore::testing::DrainUIThreadMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]->GetMessageID(), Note::ID());
+    EXPECT_EQ(static_cast<const Note&>(*messages[0]).value, 1);
+    EXPECT_EQ(static_cast<const Note&>(*messages[1]).value, 2);
+    EXPECT_TRUE(vyrcore::testing::DrainUIThreadMessages().empty());
+}
+
+TEST(VyrcoreThreads, DestroyedListenerReceivesNothing)
+{
+    struct Counter : messaging::Listener
+    {
+        int count = 0;
+        void ReceiveMessage(const messaging::StationID&, const messaging::MessageRef&) override
+        {
+            ++count;
+        }
+    };
+    const messaging::StationID station("batch-1");
+    Counter kept;
+    messaging::AddListener(station, &kept);
+    {
+        Counter gone;
+        messaging::AddListener(station, &gone);
+        messaging::BroadcastMessage(station, std::make_shared<Note>(1));
+        EXPECT_EQ(gone.count, 1);
+    }
+    messaging::BroadcastMessage(station, std::make_shared<Note>(2));
+    messaging::RemoveListener(station, &kept);
+    messaging::BroadcastMessage(station, std::make_shared<Note>(3));
+    EXPECT_EQ(kept.count, 2);
+    EXPECT_NE(messaging::HashMessageTypeNameToMessageID("a"),
+              messaging::HashMessageTypeNameToMessageID("b"));
+}
