@@ -3,8 +3,247 @@
 #include "AppUtils.h"
 
 // ==== Output file names and reserved names ====
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <set>
+
+#include "Preferences.h"
+#include "Tarn/PathUtils.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/fileutils.h"
+#include "vyrcore/string.h"
+
+namespace Orvo::foundation::AppUtils::PathUtils
+{
+namespace
+{
+constexpr char16_t kIllegalReplacement = u'-';
+
+// Every reserved output path, lower-cased, once per reservation. Ordered by code units.
+std::multiset<UTF16String> sNamesSet;
+
+// The full folder part, the title, "_", the number in decimal, then the extension.
+UTF16String MakeNumberedFilename(const UTF16String& inPath, std::uint32_t inNumber)
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), inNumber);
+    (void)error; // ten digits always fit
+    UTF16String numbered = Tarn::PathUtils::GetFullDirectoryPart(inPath);
+    numbered += Tarn::PathUtils::GetFilePart(inPath);
+    numbered += u'_';
+    numbered += vyrcore::string::AsciiToUTF16(digits, static_cast<std::size_t>(end - digits));
+    numbered += Tarn::PathUtils::GetExtensionPart(inPath);
+    return numbered;
+}
+
+// The output title with the characters a file name may not hold replaced. "." and ".." would
+// name a folder rather than a file, so they are replaced as a whole.
+UTF16String CleanTitle(UTF16String inTitle)
+{
+    vyrcore::utility::FileUtils::ReplaceIllegalFileNameCharacters(inTitle, kIllegalReplacement);
+    if (inTitle == u"." || inTitle == u"..")
+        std::fill(inTitle.begin(), inTitle.end(), kIllegalReplacement);
+    return inTitle;
+}
+
+bool GetBoolPref(const UTF8String& inKey)
+{
+    bool value = false;
+    CPreferences::GetInstance()->GetPref(inKey, value);
+    return value;
+}
+
+// The folder the output goes to (step 3 of the choice of name).
+vyrcore::filesupport::Dir ChooseOutputFolder(const vyrcore::filesupport::File& inSource,
+                                             const UTF16String& inOutputFolder)
+{
+    using vyrcore::filesupport::Dir;
+    if (!inOutputFolder.empty())
+        return Dir(inOutputFolder, vyrcore::filesupport::kStorageDefault);
+
+    UTF16String preferredFolder;
+    if (GetBoolPref(kPrefKey_UseOutputFilePath))
+        CPreferences::GetInstance()->GetPref(kPrefKey_OutputFilePath, preferredFolder);
+
+    Dir folder = inSource.Parent();
+    if (!preferredFolder.empty())
+    {
+        const Dir preferred(preferredFolder, vyrcore::filesupport::kStorageDefault);
+        try
+        {
+            // Create raises when it cannot make the folder; what it returns does not matter.
+            if (!preferred.Exists())
+                preferred.Create();
+            folder = preferred;
+        }
+        catch (const vyrcore::filesupport::filesystem_exception&)
+        {
+            // The source's folder stays the output folder.
+        }
+    }
+    return folder;
+}
+} // namespace
+
+namespace UniqueName
+{
+UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
+                                      const UTF16String& inExtension,
+                                      const std::vector<UTF16String>& inOtherExtensions,
+                                      const UTF16String& inOutputFolder,
+                                      const UTF16String& inOutputTitle,
+                                      const std::vector<UTF16String>& inOtherPaths)
+{
+    const vyrcore::filesupport::File source(inSourcePath, vyrcore::filesupport::kStorageDefault);
+    UTF16String extension = inExtension;
+    if (!extension.empty() && extension.front() != u'.')
+        extension.insert(extension.begin(), u'.');
+
+    const vyrcore::filesupport::Dir folder = ChooseOutputFolder(source, inOutputFolder);
+    const UTF16String title = CleanTitle(inOutputTitle.empty() ? source.GetTitle() : inOutputTitle);
+
+    const UTF16String folderPath = Tarn::PathUtils::AddTrailingSlash(folder.FullPath());
+    const UTF16String drive = Tarn::PathUtils::GetDrivePart(folderPath);
+    const UTF16String directory = Tarn::PathUtils::GetDirectoryPart(folderPath);
+    const UTF16String base = Tarn::PathUtils::MakeFullPath(drive, directory, title, extension);
+
+    std::vector<UTF16String> related = inOtherPaths;
+    for (const UTF16String& other : inOtherExtensions)
+    {
+        if (other != extension)
+            related.push_back(Tarn::PathUtils::MakeFullPath(drive, directory, title, other));
+    }
+
+    if (!GetBoolPref(kPrefKey_IncrementOutputFilePath))
+        return base;
+
+    std::vector<UTF16String> lowerRelated;
+    lowerRelated.reserve(related.size());
+    for (const UTF16String& path : related)
+        lowerRelated.push_back(vyrcore::string::ToLowerCase(path));
+
+    const auto isTaken = [&](const UTF16String& inName)
+    {
+        // Lower-casing is the costly part of a test: it is done only when a comparison needs it.
+        std::optional<UTF16String> lower;
+        const auto lowered = [&]() -> const UTF16String&
+        {
+            if (!lower)
+                lower = vyrcore::string::ToLowerCase(inName);
+            return *lower;
+        };
+        if (!sNamesSet.empty() && sNamesSet.contains(lowered()))
+            return true;
+        if (Tarn::PathUtils::ExistsOnDisk(inName, false))
+            return true;
+        return !lowerRelated.empty() &&
+               std::find(lowerRelated.begin(), lowerRelated.end(), lowered()) != lowerRelated.end();
+    };
+    const auto numberBlocked = [&](std::uint32_t inNumber)
+    {
+        return std::any_of(related.begin(), related.end(),
+                           [&](const UTF16String& inPath) {
+                               return Tarn::PathUtils::ExistsOnDisk(
+                                   MakeNumberedFilename(inPath, inNumber), false);
+                           });
+    };
+    const auto numbered = [&](std::uint32_t inNumber)
+    { return MakeNumberedFilename(base, inNumber); };
+
+    return detail::SearchFreeName<std::uint32_t>(base, isTaken, numberBlocked, numbered);
+}
+
+void AddName(const UTF16String& inName)
+{
+    if (inName.empty())
+        return;
+    sNamesSet.insert(vyrcore::string::ToLowerCase(inName));
+}
+
+void DeleteName(const UTF16String& inName)
+{
+    if (inName.empty())
+        return;
+    const auto found = sNamesSet.find(vyrcore::string::ToLowerCase(inName));
+    if (found != sNamesSet.end())
+        sNamesSet.erase(found);
+}
+
+void ClearNamesSet()
+{
+    sNamesSet.clear();
+}
+} // namespace UniqueName
+} // namespace Orvo::foundation::AppUtils::PathUtils
 
 // ==== Preset name in output paths ====
+namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
+{
+UTF16String GetAppendPresetNameSeparator()
+{
+    return vyrcore::string::AsciiToUTF16("_");
+}
+
+UTF16String AppendPresetNameIfNecessary(const UTF16String& inPath, const bool inHasExtension,
+                                        Jobhub::IPresetRef inPreset)
+{
+    UTF16String resultFileName = inPath;
+    bool append = false;
+    if (inPreset && !inPreset->GetIngestPreset())
+        CPreferences::GetInstance()->GetPref(kPrefKey_AppendPresetNameToFilename, append);
+    if (!append)
+        return resultFileName;
+
+    UTF16String presetName = inPreset->GetPresetName(true);
+    vyrcore::utility::FileUtils::ReplaceIllegalFileNameCharacters(presetName,
+                                                                  PathUtils::kIllegalReplacement);
+    if (inPath.empty() || presetName.empty())
+        return inPath;
+
+    const vyrcore::filesupport::File file(inPath, vyrcore::filesupport::kStorageDefault);
+    const UTF16String ext = inHasExtension ? file.GetExtension(true) : UTF16String();
+    if (!ext.empty())
+    {
+        // The extension is cut off by its length, which only fits a path longer than it and
+        // kept in the form the file layer gives it back. Any other path keeps its name.
+        VYR_ASSERT_TEXT(resultFileName.length() > ext.length(),
+                        "resultFileName.length() > ext.length()", "");
+        if (resultFileName.length() <= ext.length())
+            return inPath;
+        const UTF16String fullPath = file.FullPath();
+        VYR_ASSERT_TEXT(fullPath == inPath, "file.FullPath() == inPath",
+                        "the output path is not in the form the file layer keeps");
+        if (fullPath != inPath)
+            return inPath;
+        resultFileName = fullPath.substr(0, inPath.length() - ext.length());
+    }
+    resultFileName += GetAppendPresetNameSeparator();
+    resultFileName += presetName;
+    resultFileName += ext;
+    return resultFileName;
+}
+
+UTF16String GetBaseOutputFilePath(const UTF16String& inPath, const UTF16String& inPresetName)
+{
+    const UTF16String drive = Tarn::PathUtils::GetDrivePart(inPath);
+    const UTF16String directory = Tarn::PathUtils::GetDirectoryPart(inPath);
+    UTF16String title = Tarn::PathUtils::GetFilePart(inPath);
+
+    // Only the title is searched: a folder may carry the same text, and cutting there would
+    // give a path in another folder. An empty name would match every "_".
+    if (!inPresetName.empty())
+    {
+        UTF16String suffix = GetAppendPresetNameSeparator() + inPresetName;
+        vyrcore::utility::FileUtils::ReplaceIllegalFileNameCharacters(
+            suffix, PathUtils::kIllegalReplacement);
+        const auto found = title.rfind(suffix);
+        if (found != UTF16String::npos)
+            title.erase(found);
+    }
+    return Tarn::PathUtils::MakeFullPath(drive, directory, title, UTF16String());
+}
+} // namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
 
 // ==== Count and summary strings ====
 #include <charconv>

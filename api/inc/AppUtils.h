@@ -14,8 +14,134 @@ using vyrcore::UTF8String;
 } // namespace Orvo::foundation
 
 // ==== Output file names and reserved names ====
+// Automatic output paths and the set of output names this application has handed out.
+//
+// GenerateAutomaticFileName proposes an output path from a source file, a format's extension
+// and the user's folder preferences ("UseOutputFilePath", "OutputFilePath"). With
+// "IncrementOutputFilePath" on it proposes a path no one uses: the plain name first, then
+// title_1, title_2 ... in order, skipping a name that is reserved (AddName), that something
+// occupies on disk (a dangling symbolic link included), or that equals a related path, and
+// skipping a number for which a related path numbered with it exists on disk. Reserved names
+// and related paths are compared with letter case folded by vyrcore::string::ToLowerCase;
+// the disk follows the file system's rules.
+//
+// Nothing here takes a lock: the search and the set operations must run on one thread at a
+// time. Another process may still create the proposed file before the caller does; the caller
+// reserves the path with AddName so that this application does not hand it out twice, and
+// releases it with DeleteName.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "vyrcore/debug.h"
+
+namespace Orvo::foundation::AppUtils::PathUtils::UniqueName
+{
+// The output path for an encoding of inSourcePath.
+//
+// - The extension is inExtension with a "." put in front when it lacks one; an empty
+//   extension gives a path without extension.
+// - The folder is inOutputFolder when given (used as it is, never created). Otherwise it is
+//   the folder of "OutputFilePath" when "UseOutputFilePath" is on and the path is not empty
+//   (created when missing; if creating it raises an error, the source's folder is used), else
+//   the source's folder.
+// - The title is inOutputTitle, or the source's title when that is empty. Characters that may
+//   not appear in a file name are replaced by "-" (see vyrcore::utility::FileUtils), and a
+//   title that would name a folder ("." or "..") becomes "-" or "--".
+// - inOtherExtensions: each entry that differs from the normalised extension (letter case
+//   counts) names a related path, the output's folder and title with that entry appended
+//   unchanged (give it with its dot). inOtherPaths are related paths as they are.
+//
+// With "IncrementOutputFilePath" off the plain path comes back without any test. An earlier
+// number in the title is kept: a taken clip_1 gives clip_1_1. The result is not reserved.
+//
+// Should every number up to the largest 32-bit value be taken, the debug assertion
+// "number < max" is reported and the result is empty: no path that is in use is ever handed
+// out. Errors raised by the disk tests (vyrcore::filesupport::file_exception) reach the caller.
+ORVO_API UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
+                                               const UTF16String& inExtension,
+                                               const std::vector<UTF16String>& inOtherExtensions,
+                                               const UTF16String& inOutputFolder,
+                                               const UTF16String& inOutputTitle,
+                                               const std::vector<UTF16String>& inOtherPaths);
+
+// Reserves inName (one more reservation when it is already reserved). Letter case is folded;
+// nothing else about the path is normalised, so "/out/" and "/out" are different names. An
+// empty name is ignored.
+ORVO_API void AddName(const UTF16String& inName);
+// Takes back one reservation of inName, in any letter case. A name that is not reserved, and
+// an empty name, are ignored.
+ORVO_API void DeleteName(const UTF16String& inName);
+// Takes back every reservation.
+ORVO_API void ClearNamesSet();
+
+namespace detail
+{
+// The number search of GenerateAutomaticFileName, written for any unsigned counter type so
+// that its end can be reached with a narrow counter. inIsTaken(name) says whether a name is in
+// use; inNumberBlocked(n) whether a related path numbered with n exists; inNumbered(n) gives
+// the base path numbered with n. inBase is tried first, then the numbers 1, 2 ... up to and
+// including the counter's largest value, each once. When every one is taken the assertion
+// "number < max" is reported and the result is empty.
+template <class Counter, class IsTaken, class NumberBlocked, class Numbered>
+UTF16String SearchFreeName(const UTF16String& inBase, IsTaken&& inIsTaken,
+                           NumberBlocked&& inNumberBlocked, Numbered&& inNumbered)
+{
+    static_assert(std::numeric_limits<Counter>::is_integer &&
+                  !std::numeric_limits<Counter>::is_signed);
+    if (!inIsTaken(inBase))
+        return inBase;
+    constexpr Counter kMax = std::numeric_limits<Counter>::max();
+    for (Counter number = 1;; ++number)
+    {
+        if (!inNumberBlocked(number))
+        {
+            UTF16String name = inNumbered(number);
+            if (!inIsTaken(name))
+                return name;
+        }
+        if (number == kMax)
+            break;
+    }
+    VYR_ASSERT_FAIL("number < max", "every numbered output name is taken");
+    return {};
+}
+} // namespace detail
+} // namespace Orvo::foundation::AppUtils::PathUtils::UniqueName
 
 // ==== Preset name in output paths ====
+// The encoding preset's name in output file names: clip.mp4 made with the preset Web becomes
+// clip_Web.mp4 when the preference "AppendPresetNameToFilename" asks for it. The preset's name
+// is cleaned of characters that may not appear in a file name (each becomes "-"). These
+// functions hold no state.
+#include "Jobhub/Preset.h"
+
+namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
+{
+// "_", the text between the file's title and the preset's name.
+ORVO_API UTF16String GetAppendPresetNameSeparator();
+
+// inPath with "_" and the preset's cleaned name added: before the extension when
+// inHasExtension is true and the path has one, else at the very end. Nothing is added (inPath
+// comes back unchanged) for a null preset, an ingest preset, the preference off, an empty
+// path or a name that is empty after cleaning. An earlier suffix is not looked for: appending
+// twice gives clip_Web_Web.mp4.
+//
+// A path whose extension cannot be cut off cleanly (the path is not longer than its
+// extension, or it is not in the one form the file layer keeps, as with a trailing "/") is
+// reported as an assertion and comes back unchanged.
+ORVO_API UTF16String AppendPresetNameIfNecessary(const UTF16String& inPath,
+                                                 const bool inHasExtension,
+                                                 Jobhub::IPresetRef inPreset);
+
+// inPath without its extension and without the preset's suffix: the file's title is cut
+// before the last occurrence of "_" + inPresetName (cleaned as when it was appended; letter
+// case counts), and whatever followed it in the title goes too, so clip_Web_2.mp4 gives clip.
+// Only the title is searched: the folder part is kept whole (/out/a_Web/clip.mp4 gives
+// /out/a_Web/clip). An empty preset name cuts nothing. The result never has an extension.
+ORVO_API UTF16String GetBaseOutputFilePath(const UTF16String& inPath,
+                                           const UTF16String& inPresetName);
+} // namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
 
 // ==== Count and summary strings ====
 // Two stateless builders of user-visible phrases. They localise nothing themselves: callers
