@@ -1,0 +1,411 @@
+// The encoding log: byte format, write path and the process-wide instance.
+#include "LogFile.h"
+
+#include <bit>
+#include <cstddef>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include "vyrcore/config.h"
+#include "vyrcore/debug.h"
+#include "vyrcore/string.h"
+
+namespace Orvo::foundation
+{
+using vyrcore::filesupport::Dir;
+using vyrcore::filesupport::File;
+using vyrcore::filesupport::file_exception;
+using vyrcore::filesupport::OPlatformByteStream;
+
+LogFile* LogFile::mInstance = nullptr;
+
+namespace
+{
+using Lock = std::lock_guard<boost::recursive_mutex>;
+
+constexpr std::uint32_t kStreamFlags = 1;
+constexpr const char* kTraceCategory = "Orvo";
+constexpr int kTraceLevel = 1;
+constexpr char16_t kLineEnd = u'\n';
+constexpr std::u16string_view kStampSeparator = u" : ";
+// Written for a time that the system cannot break down into local time: as wide as a real
+// stamp, and plainly not one (no month 00 or hour 00 on a 12-hour clock).
+constexpr const char* kUnknownTimeStamp = "00/00/0000 00:00:00 AM";
+
+// Both locks are made on first use (thread-safe initialisation of a local static) and are
+// never destroyed, so that a write from a thread still running at process exit finds them.
+boost::recursive_mutex& CreationLock()
+{
+    static auto* sLock = new boost::recursive_mutex;
+    return *sLock;
+}
+
+boost::recursive_mutex& WriteLock()
+{
+    static auto* sLock = new boost::recursive_mutex;
+    return *sLock;
+}
+
+// The trace-enabled answer for the category, asked again only when the trace configuration
+// has changed since it was last asked. Guarded by the write lock.
+bool sTraceKnown = false;
+bool sTraceEnabled = false;
+std::uint32_t sTraceChangeCount = 0;
+
+bool OrvoTraceEnabled()
+{
+    const std::uint32_t count = vyrcore::debug::TraceChangeCount();
+    if (!sTraceKnown || count != sTraceChangeCount)
+    {
+        sTraceEnabled = vyrcore::debug::TraceEnabled(kTraceCategory, kTraceLevel, true);
+        sTraceChangeCount = count;
+        sTraceKnown = true;
+    }
+    return sTraceEnabled;
+}
+
+std::int64_t Now()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Local time of inTime in the pattern "%m/%d/%Y %I:%M:%S %p", through the time-formatting
+// facet of the process's global locale. Safe on several threads at once (re-entrant
+// conversion, one stream per call).
+std::string GetTimeStampForTime(std::int64_t inTime)
+{
+    const auto time = static_cast<std::time_t>(inTime);
+    std::tm local{};
+    if (static_cast<std::int64_t>(time) != inTime || localtime_r(&time, &local) == nullptr)
+        return kUnknownTimeStamp;
+
+    std::ostringstream stream;
+    stream << std::put_time(&local, "%m/%d/%Y %I:%M:%S %p");
+    if (!stream)
+        return kUnknownTimeStamp;
+    return std::move(stream).str();
+}
+
+UTF16String TimeStampText(std::int64_t inTime)
+{
+    return vyrcore::string::AsciiToUTF16(GetTimeStampForTime(inTime));
+}
+
+// Writes code units as little-endian bytes, whatever the machine's byte order.
+void WriteUnits(OPlatformByteStream& inStream, std::u16string_view inUnits)
+{
+    if (inUnits.empty())
+        return;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        inStream.Write(inUnits.data(), inUnits.size() * sizeof(char16_t));
+    }
+    else
+    {
+        std::vector<unsigned char> bytes;
+        bytes.reserve(inUnits.size() * 2);
+        for (char16_t unit : inUnits)
+        {
+            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+            bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+        inStream.Write(bytes.data(), bytes.size());
+    }
+}
+
+// Closes the log's open file when it goes out of scope, also when an exception passes, so
+// that a failed write never leaves a file open that would shut out every later write.
+class CloseOnExit
+{
+public:
+    explicit CloseOnExit(LogFile& inLog) : mLog(inLog) {}
+    ~CloseOnExit() { mLog.CloseLogFile(); }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    LogFile& mLog;
+};
+} // namespace
+
+// ---- Instance ----
+
+LogFile* LogFile::GetInstance()
+{
+    Lock creation(CreationLock());
+    if (mInstance == nullptr)
+        mInstance = new LogFile();
+    return mInstance;
+}
+
+void LogFile::Terminate()
+{
+    Lock creation(CreationLock());
+    Lock write(WriteLock());
+    delete mInstance;
+    mInstance = nullptr;
+}
+
+LogFile::LogFile()
+{
+    const Dir prefDir = Dir::PrefDir();
+    if (prefDir.IsEmpty())
+    {
+        // Joining the names to an empty folder would put the files at the root or in the
+        // working folder; leave the paths empty instead until the application sets them.
+        VYR_ASSERT_TEXT(false, "!vyrcore::filesupport::Dir::PrefDir().IsEmpty()",
+                        "The encoding log was created before the preferences folder was set\n");
+        return;
+    }
+
+    const File logFile(Dir::PrefDir(), u"OrvoEncodingLog.txt");
+    const File errorLogFile(Dir::PrefDir(), u"OrvoEncodingErrorLog.txt");
+    mLogFilePath = logFile.FullPath();
+    mErrorLogFilePath = errorLogFile.FullPath();
+
+    Lock write(WriteLock());
+    if (!logFile.Exists())
+    {
+        WriteBOM();
+        WriteHeader(kWriteWhereLog);
+    }
+    // Asked only now: the byte-order mark above may have created the error log file.
+    if (!errorLogFile.Exists())
+        WriteHeader(kWriteWhereErrorLog);
+}
+
+LogFile::~LogFile()
+{
+    CloseLogFile();
+}
+
+bool LogFile::Exists()
+{
+    Lock write(WriteLock());
+    return mFile != nullptr && mFile->Exists();
+}
+
+void LogFile::ClearLog()
+{
+    Lock write(WriteLock());
+    CloseOnExit closer(*this);
+    OpenLogFile(mLogFilePath, false);
+}
+
+void LogFile::ClearErrorLog()
+{
+    Lock write(WriteLock());
+    CloseOnExit closer(*this);
+    OpenLogFile(mErrorLogFilePath, false);
+}
+
+UTF16String LogFile::GetLogFilePath()
+{
+    Lock write(WriteLock());
+    return mLogFilePath;
+}
+
+UTF16String LogFile::GetErrorLogFilePath()
+{
+    Lock write(WriteLock());
+    return mErrorLogFilePath;
+}
+
+bool LogFile::SetLogFilePath(const UTF16String& inPath)
+{
+    Lock write(WriteLock());
+    mLogFilePath = inPath;
+    return true;
+}
+
+bool LogFile::SetErrorLogFilePath(const UTF16String& inPath)
+{
+    Lock write(WriteLock());
+    mErrorLogFilePath = inPath;
+    return true;
+}
+
+// ---- Opening and closing ----
+
+bool LogFile::OpenLogFile(const UTF16String& inPath, bool inAppend)
+{
+    Lock write(WriteLock());
+    if (mFile)
+        CloseLogFile();
+
+    mFile = std::make_unique<File>(inPath, vyrcore::filesupport::kStorageDefault);
+    try
+    {
+        if (inPath.empty())
+            throw file_exception(inPath, "the log file has no path");
+        if (inAppend)
+        {
+            if (!mFile->Exists())
+                mFile->Create(false);
+        }
+        else
+        {
+            if (mFile->Exists())
+                mFile->Delete();
+            mFile->Create(false);
+        }
+        mStream = std::make_unique<OPlatformByteStream>(*mFile, kStreamFlags);
+    }
+    catch (const file_exception&)
+    {
+        VYR_ASSERT_TEXT(false, "0", "");
+        return false;
+    }
+    return true;
+}
+
+void LogFile::CloseLogFile()
+{
+    Lock write(WriteLock());
+    if (!mFile)
+        return;
+    mStream.reset();
+    mFile.reset();
+}
+
+// ---- Writing ----
+
+void LogFile::WriteBOMToFile(const UTF16String& inPath)
+{
+    CloseOnExit closer(*this);
+    if (!OpenLogFile(inPath, true))
+        return;
+    try
+    {
+        if (mStream->GetLength() != 0)
+        {
+            VYR_ASSERT_TEXT(false, "0", "");
+            return;
+        }
+        static constexpr unsigned char kBOM[2] = {0xFF, 0xFE};
+        mStream->Write(kBOM, sizeof kBOM);
+    }
+    catch (const file_exception&)
+    {
+        VYR_ASSERT_TEXT(false, "false", "Caught an exception while writing to file\n");
+    }
+}
+
+void LogFile::WriteBOM()
+{
+    Lock write(WriteLock());
+    if (mFile)
+    {
+        VYR_ASSERT_TEXT(false, "0", "");
+        CloseLogFile();
+    }
+    else
+    {
+        WriteBOMToFile(mLogFilePath);
+    }
+    WriteBOMToFile(mErrorLogFilePath);
+}
+
+void LogFile::WriteHelper(const UTF16String& inText, bool inAddTimeStamp, std::int64_t inTime)
+{
+    Lock write(WriteLock());
+    if (!mStream)
+    {
+        VYR_ASSERT_TEXT(false, "mStream", "No log file is open\n");
+        return;
+    }
+    try
+    {
+        mStream->SetPosition(mStream->GetLength());
+        WriteUnits(*mStream, std::u16string_view(&kLineEnd, 1));
+        if (inAddTimeStamp)
+        {
+            WriteUnits(*mStream, TimeStampText(inTime != 0 ? inTime : Now()));
+            WriteUnits(*mStream, kStampSeparator);
+        }
+        WriteUnits(*mStream, inText);
+    }
+    catch (const file_exception&)
+    {
+        VYR_ASSERT_TEXT(false, "false", "Caught an exception while writing to file\n");
+    }
+}
+
+void LogFile::WriteEntryToFile(const UTF16String& inPath, const UTF16String& inText,
+                               bool inAddTimeStamp, std::int64_t inTime)
+{
+    CloseOnExit closer(*this);
+    if (OpenLogFile(inPath, true))
+        WriteHelper(inText, inAddTimeStamp, inTime);
+}
+
+void LogFile::WriteToLog(const UTF16String& inText, bool inAddTimeStamp, std::uint32_t inWhere,
+                         std::int64_t inTime)
+{
+    Lock write(WriteLock());
+    if (inText.empty())
+        return;
+
+    // A file opened by the application and not closed again is left alone: both file
+    // destinations are skipped rather than closing it under its owner.
+    const bool fileWasOpen = mFile != nullptr;
+    if ((inWhere & kWriteWhereLog) != 0)
+    {
+        if (fileWasOpen)
+            VYR_ASSERT_TEXT(false, "0", "");
+        else
+            WriteEntryToFile(mLogFilePath, inText, inAddTimeStamp, inTime);
+    }
+    if ((inWhere & kWriteWhereErrorLog) != 0)
+    {
+        if (fileWasOpen)
+            VYR_ASSERT_TEXT(false, "0", "");
+        else
+            WriteEntryToFile(mErrorLogFilePath, inText, inAddTimeStamp, inTime);
+    }
+    if ((inWhere & kWriteWhereTrace) != 0 && OrvoTraceEnabled())
+    {
+        std::string message = vyrcore::string::UTF16ToUTF8(inText);
+        message += '\n';
+        vyrcore::debug::Trace(kTraceLevel, kTraceCategory, message);
+    }
+}
+
+void LogFile::WriteHeader(WriteWhereOptions inWhere)
+{
+    vyrcore::UTF16StringStream line(vyrcore::config::Localizer::Get().Localize(
+        "$$$/Orvo/foundation/LogHeader=Log File Created: "));
+    line << TimeStampText(Now()) << kLineEnd;
+    UTF16String text = line.str();
+    text.append(text.size(), u'-');
+    WriteToLog(text, false, inWhere, 0);
+}
+
+void LogFile::WriteFooter(WriteWhereOptions inWhere)
+{
+    vyrcore::UTF16StringStream line(vyrcore::config::Localizer::Get().Localize(
+        "$$$/Orvo/foundation/LogFooter=Log File Closed: "));
+    line << TimeStampText(Now()) << kLineEnd << kLineEnd;
+    const UTF16String& footer = line.str();
+
+    UTF16String rule(1, kLineEnd);
+    rule.append(footer.size(), u'-');
+
+    // Held across both records, so that no other thread's entry lands between them.
+    Lock write(WriteLock());
+    WriteToLog(rule, false, inWhere, 0);
+    WriteToLog(footer, false, inWhere, 0);
+}
+
+void LogFile::AddNewLineSeperator(unsigned int inWhere)
+{
+    WriteToLog(UTF16String(1, kLineEnd), false, inWhere, 0);
+}
+} // namespace Orvo::foundation
