@@ -1,0 +1,497 @@
+// The preference store: folder, file, current cloud user, loading, defaults, saving, and the
+// start-up mirroring of the media-cache preference with the host back-end.
+#include "Preferences.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "HT/HT.h"
+#include "Kord/Kord.h"
+#include "PreferencesSync.h"
+#include "vyrcore/config.h"
+#include "vyrcore/string.h"
+
+namespace Orvo::foundation
+{
+using vyrcore::filesupport::Dir;
+using vyrcore::filesupport::dir_exception;
+using vyrcore::filesupport::File;
+using vyrcore::filesupport::file_exception;
+
+namespace
+{
+// ---- Names of files, folders and lists
+
+const UTF16String kPrefsFileName(u"OrvoPrefs.xml");
+const UTF16String kPresetsSubFolderName(u"Presets");
+// Sub-lists and keys of window placement inside the "Orvo" list.
+[[maybe_unused]] const UTF8String kMainWindowStateKey("MainWindowState");
+[[maybe_unused]] const UTF8String kWindowPosKey("WindowPos");
+[[maybe_unused]] const UTF8String kSettingsWindowPosKey("SettingsWindowPos");
+[[maybe_unused]] const UTF8String kMetadataWindowPosKey("MetadataWindowPos");
+[[maybe_unused]] const UTF8String kRectLeftKey("Left");
+[[maybe_unused]] const UTF8String kRectTopKey("Top");
+[[maybe_unused]] const UTF8String kRectRightKey("Right");
+[[maybe_unused]] const UTF8String kRectBottomKey("Bottom");
+const UTF16String kNuvoPrefsFileName(u"OrvoNuvoprefs");
+const UTF8String kNuvoDataListKey("NuvoDataListKey");
+const UTF8String kCurrentNuvoUserKey("CurrentNuvoUserKey");
+const UTF8String kNuvoUserLastLoginKey("NuvoUserLastLoginKey");
+
+// The application folder of the preferences folder outside Brisk.
+const UTF16String kOrvoPrefsAppFolderName(u"Orvo Encoder");
+const UTF16String kBetaFolderSuffix(u" (Beta)");
+// Beside a preference file that failed to load, the copy of its bytes kept before a save
+// replaces it.
+const UTF16String kDamagedCopySuffix(u".bad");
+
+// ---- Defaults filled in while loading
+
+const bool kDefault_WarnOnRemove = true;
+const bool kDefault_AppendPresetNameToFilename = false;
+const bool kDefault_IncrementOutputFileName = true;
+const bool kDefault_RemoveFileOnQuit = true;
+const bool kDefault_UseOutputFileLocation = false;
+const bool kDefault_CacheSideBySide = false;
+const bool kDefault_KeyStartWhenIdle = false;
+const double kDefault_IdleTime = 2.0;
+const bool kDefault_KeyIncludeSourceXMP = true;
+const std::uint32_t kDefault_KeyXMPExportOptions = 10;
+const bool kDefault_playSoundOnComplete = false;
+const bool kDefault_AutomateWatchFolderJobs = true;
+const bool kDefault_DisplayElapsedQueueTime = false;
+const bool kDefault_KeyWatchFolderWait = true;
+const double kDefault_WatchFolderWaitTime = 2.0;
+
+// ---- The documents-folder trace
+
+const char* const kUserDocumentsTraceChannel = "UserDocumentsDirectory";
+const char* const kUserDocumentsTraceText =
+    "Could not retrieve the the user documents folder. The application will make use the all "
+    "user documents directory instead.\n";
+
+// Whether the trace channel is on, asked again only when the trace configuration changed.
+bool UserDocumentsTraceEnabled()
+{
+    static bool sKnown = false;
+    static bool sEnabled = true;
+    static std::uint32_t sChangeCount = 0;
+    const std::uint32_t changeCount = vyrcore::debug::TraceChangeCount();
+    if (!sKnown || changeCount != sChangeCount)
+    {
+        sEnabled = vyrcore::debug::TraceEnabled(kUserDocumentsTraceChannel, 0, true);
+        sChangeCount = changeCount;
+        sKnown = true;
+    }
+    return sEnabled;
+}
+
+// Documents / company / application / version, each folder created when missing. A folder
+// error stops the walk: the result is then the version folder if it had been named, else a
+// folder value with an empty path.
+Dir GetOrvoSystemPrefDirLocal()
+{
+    namespace config = vyrcore::config;
+    namespace commondirs = vyrcore::filesupport::commondirs;
+
+    const Dir userDocs = commondirs::UserDocumentsDir();
+    if (userDocs == commondirs::AllUsersDocumentsDir() && UserDocumentsTraceEnabled())
+        vyrcore::debug::Trace(0, kUserDocumentsTraceChannel, kUserDocumentsTraceText);
+
+    const Dir companyDir(userDocs, config::GetCompanyName());
+    Dir result;
+    try
+    {
+        if (!companyDir.Exists())
+            companyDir.Create();
+
+        const bool brisk = Kord::IsRunningBrisk();
+        UTF16String appName = config::GetApplicationName();
+        if (!brisk)
+        {
+            appName = kOrvoPrefsAppFolderName;
+            if (config::IsBetaPrime())
+                appName += kBetaFolderSuffix;
+        }
+        const Dir appDir(companyDir, appName);
+        if (!appDir.Exists())
+            appDir.Create();
+
+        const UTF16String version =
+            brisk ? config::GetClientInternalVersion() : config::GetSuiteClientVersion_NumberOnly();
+        result = Dir(appDir, version);
+        if (!result.Exists())
+            result.Create();
+    }
+    catch (const dir_exception&)
+    {
+    }
+    return result;
+}
+
+// A user name names a sub-folder of the preferences folder, so it must be exactly one plain
+// folder name: never empty, ".", "..", never holding a separator or a NUL (which would end
+// the path early), never with an unpaired surrogate (which has no file-system form of its
+// own). Everything else (blanks, dots and "@" inside, any letters) is a name like any other.
+bool IsPlainFolderName(const UTF16String& inName)
+{
+    if (inName.empty() || inName == u"." || inName == u"..")
+        return false;
+    if (inName.find_first_of(u"/\0", 0, 2) != UTF16String::npos)
+        return false;
+    return vyrcore::string::IsValidUTF16(inName);
+}
+
+// The check with its report: a name that fails it is used as no user at all.
+bool UsableUserName(const UTF16String& inName)
+{
+    const bool usable = IsPlainFolderName(inName);
+    VYR_ASSERT_TEXT(usable, "IsPlainFolderName(userName)",
+                    "the current user's name is not a plain folder name; using no user");
+    return usable;
+}
+
+// A file directly in the preferences folder; an empty value while that folder is unknown, so
+// that nothing is ever read or written relative to the working folder.
+File PrefsFolderFile(const UTF16String& inName)
+{
+    const Dir prefsDir = CPreferences::GetSystemPrefsDir();
+    if (prefsDir.IsEmpty())
+        return File();
+    return File(prefsDir, inName);
+}
+
+// Reads inKey as a T; only when that fails is inDefault written. Returns true when the
+// default was written.
+template <class T>
+bool FillInPref(CPreferences& ioPrefs, const UTF8String& inKey, const T& inDefault)
+{
+    T scratch{};
+    if (ioPrefs.GetPref(inKey, scratch))
+        return false;
+    ioPrefs.SetPref(inKey, inDefault);
+    return true;
+}
+
+// Makes sure every key this library depends on exists, in this order. A present key whose
+// value is of another type is replaced by the default. The two time keys go with their
+// switches: written (even over a present value) exactly when the switch was missing.
+void FillInDefaults(CPreferences& ioPrefs)
+{
+    FillInPref(ioPrefs, kPrefKey_WarnOnRemove, kDefault_WarnOnRemove);
+    FillInPref(ioPrefs, kPrefKey_AppendPresetNameToFilename, kDefault_AppendPresetNameToFilename);
+    FillInPref(ioPrefs, kPrefKey_IncrementOutputFilePath, kDefault_IncrementOutputFileName);
+    FillInPref(ioPrefs, kPrefKey_RemoveOnExit, kDefault_RemoveFileOnQuit);
+    FillInPref(ioPrefs, kPrefKey_UseOutputFilePath, kDefault_UseOutputFileLocation);
+    FillInPref(ioPrefs, kPrefKey_CacheSideBySideKey, kDefault_CacheSideBySide);
+    if (FillInPref(ioPrefs, kPrefKey_StartWhenIdle, kDefault_KeyStartWhenIdle))
+        ioPrefs.SetPref(kPrefKey_IdleTime, kDefault_IdleTime);
+    FillInPref(ioPrefs, kPrefKey_IncludeSourceXMP, kDefault_KeyIncludeSourceXMP);
+    FillInPref(ioPrefs, kPrefKey_TopLevelThinningTemplateFilePath, kEmptyUTF16String);
+    FillInPref(ioPrefs, kPrefKey_PantryThinningTemplateFilePath, kEmptyUTF16String);
+    FillInPref<unsigned int>(ioPrefs, kPrefKey_XMPExportOptions, kDefault_KeyXMPExportOptions);
+    FillInPref(ioPrefs, kPrefKey_PrefKeyPlayChimeOnDoneEncode, kDefault_playSoundOnComplete);
+    FillInPref(ioPrefs, kPrefKey_PrefAutomateWatchFolderJob, kDefault_AutomateWatchFolderJobs);
+    FillInPref(ioPrefs, kPrefKey_PrefDisplayElapsedQueueTime, kDefault_DisplayElapsedQueueTime);
+    if (FillInPref(ioPrefs, kPrefKey_WatchFolderWait, kDefault_KeyWatchFolderWait))
+        ioPrefs.SetPref(kPrefKey_WatchFolderWaitTime, kDefault_WatchFolderWaitTime);
+}
+
+// Copies the bytes of inFile beside it, replacing an earlier copy. Raises file_exception when
+// the copy cannot be made.
+void KeepDamagedCopy(const File& inFile)
+{
+    const UTF16String copyPath = inFile.FullPath() + kDamagedCopySuffix;
+    std::error_code error;
+    std::filesystem::copy_file(vyrcore::string::UTF16ToUTF8(inFile.FullPath()),
+                               vyrcore::string::UTF16ToUTF8(copyPath),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        throw file_exception(
+            copyPath, "cannot keep the damaged preference file: " + error.message(), error.value());
+}
+} // namespace
+
+CPreferences* CPreferences::mPrefObject = nullptr;
+Dir CPreferences::sSystemPrefDir;
+
+// ---- The instance
+
+CPreferences* CPreferences::GetInstance()
+{
+    if (mPrefObject != nullptr)
+        return mPrefObject;
+    mPrefObject = new CPreferences();
+    if (!GetPrefsFile(mPrefObject->GetCurrentUser()).Exists())
+    {
+        delete mPrefObject;
+        mPrefObject = nullptr;
+        mPrefObject = new CPreferences();
+    }
+    return mPrefObject;
+}
+
+void CPreferences::Initialize()
+{
+    GetInstance();
+    LoadPrefs();
+}
+
+void CPreferences::Terminate()
+{
+    delete mPrefObject;
+    mPrefObject = nullptr;
+}
+
+CPreferences::CPreferences()
+{
+    LoadNuvoSettings();
+    LoadPropList();
+}
+
+CPreferences::~CPreferences()
+{
+    try
+    {
+        SaveCurrentPrefs();
+    }
+    catch (...)
+    {
+        // Destroying the store must not fail; the file keeps what it held.
+    }
+    mOrvoPropList = nullptr;
+}
+
+// ---- Where things lie
+
+Dir CPreferences::GetSystemPrefsDir()
+{
+    if (!sSystemPrefDir.FullPath().empty())
+        return sSystemPrefDir;
+    sSystemPrefDir = GetOrvoSystemPrefDirLocal();
+    return sSystemPrefDir;
+}
+
+File CPreferences::GetPrefsFile(const UTF16String& inUserName)
+{
+    const Dir prefsDir = GetSystemPrefsDir();
+    if (prefsDir.IsEmpty())
+        return File();
+    if (inUserName.empty() || !UsableUserName(inUserName))
+        return File(prefsDir, kPrefsFileName);
+    return File(Dir(prefsDir, inUserName), kPrefsFileName);
+}
+
+UTF16String CPreferences::GetPresetsSubFolderName()
+{
+    return kPresetsSubFolderName;
+}
+
+// ---- Loading and saving
+
+void CPreferences::LoadPrefsFile(const File& inFile, PropList& ioList, bool inReplace)
+{
+    try
+    {
+        vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, inReplace);
+        if (mDamagedPrefsFile == inFile)
+            mDamagedPrefsFile = File();
+    }
+    catch (...)
+    {
+        // What the read produced stays in the list; the file is kept before it is replaced.
+        mDamagedPrefsFile = inFile;
+    }
+}
+
+void CPreferences::SavePrefsFile(const File& inFile, const PropList& inList)
+{
+    if (inFile.FullPath().empty())
+        throw file_exception(inFile.FullPath(), "the preferences folder is not known");
+    const bool damaged = !mDamagedPrefsFile.FullPath().empty() && mDamagedPrefsFile == inFile;
+    if (damaged && inFile.Exists())
+        KeepDamagedCopy(inFile);
+    vyrcore::proplist::utils::SavePropList(inFile.FullPath(), inList);
+    if (damaged)
+        mDamagedPrefsFile = File();
+}
+
+void CPreferences::LoadPropList()
+{
+    const File file = GetPrefsFile(GetCurrentUser());
+    if (file.Exists())
+    {
+        mRootPropList.Clear();
+        LoadPrefsFile(file, mRootPropList, false);
+    }
+    mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
+    FillInDefaults(*this);
+    // Taken after the defaults, so that filling them in does not by itself cause a save.
+    mSavedOrvoPropList = *mOrvoPropList;
+}
+
+PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
+{
+    const File file = GetPrefsFile(GetCurrentUser());
+    if (file.Exists())
+        LoadPrefsFile(file, ioProps, false);
+    return ioProps.GetOrCreateSubList(kOrvoPrefsListKey);
+}
+
+void CPreferences::WriteAllProps(const PropList& inProps)
+{
+    const File file = GetPrefsFile(GetCurrentUser());
+    try
+    {
+        SavePrefsFile(file, inProps);
+    }
+    catch (const file_exception&)
+    {
+    }
+    catch (const dir_exception&)
+    {
+    }
+}
+
+void CPreferences::SaveCurrentPrefs()
+{
+    if (mOrvoPropList == nullptr)
+        return;
+    // Nothing changed since the last load or save: the disk is not touched at all.
+    if (*mOrvoPropList == mSavedOrvoPropList)
+        return;
+    const File file = GetPrefsFile(GetCurrentUser());
+    try
+    {
+        SavePrefsFile(file, mRootPropList);
+        mSavedOrvoPropList = *mOrvoPropList;
+    }
+    catch (const file_exception&)
+    {
+        // The old file stays as it was and the snapshot is unchanged: the next save retries.
+    }
+    catch (const dir_exception&)
+    {
+    }
+}
+
+int CPreferences::ClearPreferences()
+{
+    // The folder is deleted with everything in it, so it must be this store's own folder and
+    // nothing else, for example not a documents folder that a mis-set configuration names.
+    const Dir prefDir = Dir::PrefDir();
+    const bool ownFolder = !sSystemPrefDir.IsEmpty() && prefDir == sSystemPrefDir;
+    VYR_ASSERT_TEXT(ownFolder, "Dir::PrefDir() == sSystemPrefDir",
+                    "the core library's preferences folder is not the store's; nothing is cleared");
+    if (!ownFolder)
+        return -1;
+
+    mOrvoPropList = nullptr;
+    mRootPropList.Clear();
+    prefDir.Delete();
+    mSavedOrvoPropList.Clear();
+    mDamagedPrefsFile = File();
+    return 0;
+}
+
+// ---- The current cloud user
+
+void CPreferences::LoadNuvoSettings()
+{
+    if (!mNuvoPropList.IsEmpty())
+        return;
+    const File file = PrefsFolderFile(kNuvoPrefsFileName);
+    if (!file.Exists())
+        return;
+    try
+    {
+        vyrcore::proplist::utils::LoadPropList(file.FullPath(), mNuvoPropList, false);
+    }
+    catch (...)
+    {
+        // Unreadable settings: no current user.
+    }
+}
+
+void CPreferences::SaveNuvoSettings()
+{
+    VYR_ASSERT_TEXT(sSystemPrefDir.Exists(), "sSystemPrefDir.Exists()", "");
+    const File file = PrefsFolderFile(kNuvoPrefsFileName);
+    if (!file.Exists())
+    {
+        try
+        {
+            file.Create(false);
+        }
+        catch (...)
+        {
+        }
+    }
+    if (!file.Exists())
+        return;
+    try
+    {
+        vyrcore::proplist::utils::SavePropList(file.FullPath(), mNuvoPropList);
+    }
+    catch (...)
+    {
+        // The settings file keeps its old content.
+    }
+}
+
+void CPreferences::SetCurrentUser(const UTF16String& inUser, const UTF16String& inLastLogin)
+{
+    PropList* data = mNuvoPropList.GetOrCreateSubList(kNuvoDataListKey);
+    // A text the settings file cannot carry must not leave the previous user current.
+    if (!data->SetValue(kCurrentNuvoUserKey, inUser))
+        data->Remove(kCurrentNuvoUserKey);
+    if (!data->SetValue(kNuvoUserLastLoginKey, inLastLogin))
+        data->Remove(kNuvoUserLastLoginKey);
+    SaveNuvoSettings();
+    LoadPropList();
+}
+
+void CPreferences::GetCurrentUser(UTF16String& outUser, UTF16String& outLastLogin) const
+{
+    const PropList* data = mNuvoPropList.GetSubList(kNuvoDataListKey);
+    if (data == nullptr)
+        return;
+    UTF16String user;
+    if (data->GetValue(kCurrentNuvoUserKey, user) && (user.empty() || UsableUserName(user)))
+        outUser = user;
+    data->GetValue(kNuvoUserLastLoginKey, outLastLogin);
+}
+
+UTF16String CPreferences::GetCurrentUser() const
+{
+    const PropList* data = mNuvoPropList.GetSubList(kNuvoDataListKey);
+    UTF16String user;
+    if (data == nullptr || !data->GetValue(kCurrentNuvoUserKey, user))
+        return UTF16String();
+    if (!user.empty() && !UsableUserName(user))
+        return UTF16String();
+    return user;
+}
+
+// ---- Mirroring with the host back-end
+
+void LoadPrefs()
+{
+    const HT::IHearthRef hearth = HT::GetHearth();
+    const HT::IPropertiesRef properties(hearth);
+    // Pending changes of other parts of the back-end must be visible to the read below.
+    properties->Synchronize();
+
+    HT::SerializeableValue<bool> value(false);
+    if (!properties->GetValue(HT::kPrefsMediaCacheFilesSideBySide, value))
+    {
+        bool stored = false;
+        CPreferences::GetInstance()->GetPref(kPrefKey_CacheSideBySideKey, stored);
+        value = stored;
+        properties->SetValue<bool>(HT::kPrefsMediaCacheFilesSideBySide, value, 1, false);
+    }
+    CPreferences::GetInstance()->SetPref<bool>(kPrefKey_CacheSideBySideKey, value);
+}
+} // namespace Orvo::foundation
