@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "AppUtils.h"
+#include "Jobhub/Preset.h"
+#include "Jobhub/testing/Preset.h"
 #include "TestSupport.h"
 
 namespace
@@ -14,6 +16,8 @@ namespace
 using orvo::test::U16;
 using orvo::test::U8;
 namespace StringUtils = Orvo::foundation::AppUtils::StringUtils;
+namespace IngestUIUtils = Orvo::foundation::IngestUIUtils;
+using Jobhub::IngestPresetSettings;
 
 // ---- GetStringForN
 
@@ -114,5 +118,195 @@ TEST(GetSummaryString, ManyDistinctItemsAreAllKept)
     items.push_back(u"item0");
     expected.replace(0, 5, u"item0(2)");
     EXPECT_EQ(StringUtils::GetSummaryString(items), expected);
+}
+// ---- Ingest preset descriptions
+
+// The settings of an ingest preset with every step switched on, as a user would set them up.
+IngestPresetSettings AllSteps()
+{
+    IngestPresetSettings s;
+    s.copyEnabled = true;
+    s.copyDestination = u"/Volumes/Backup/Card 1";
+    s.transcodeEnabled = true;
+    s.transcodeDestination = u"/Volumes/Edit/Proxies";
+    s.transcodeFormatName = u"H.264";
+    s.transcodePresetName = u"Match Source";
+    s.metadataEnabled = true;
+    s.metadataPresetPath = u"/Users/me/Presets/Studio.xmp";
+    s.renameEnabled = true;
+    s.renamePresetPath = u"/Users/me/Presets/Shoot Day.ingestrename";
+    return s;
+}
+
+IngestPresetSettings Only(bool copy, bool transcode, bool metadata, bool rename)
+{
+    IngestPresetSettings s = AllSteps();
+    s.copyEnabled = copy;
+    s.transcodeEnabled = transcode;
+    s.metadataEnabled = metadata;
+    s.renameEnabled = rename;
+    return s;
+}
+
+TEST(IngestPresetDescriptions, RequireAnIngestPreset)
+{
+    using Function = vyrcore::UTF16String (*)(const Jobhub::IPresetRef&);
+    struct Case
+    {
+        const char* name;
+        Jobhub::IPresetRef preset;
+        Function function;
+        const char* functionName;
+    };
+    const Case kCases[] = {
+        {"null handle, label", Jobhub::IPresetRef(), &IngestUIUtils::MakeIngestFormatString,
+         "MakeIngestFormatString"},
+        {"null handle, tooltip", Jobhub::IPresetRef(), &IngestUIUtils::MakeIngestToolTip,
+         "MakeIngestToolTip"},
+        {"encoding preset, label", Jobhub::CreatePreset(u"H.264 High"),
+         &IngestUIUtils::MakeIngestFormatString, "MakeIngestFormatString"},
+        {"encoding preset, tooltip", Jobhub::CreatePreset(u"H.264 High"),
+         &IngestUIUtils::MakeIngestToolTip, "MakeIngestToolTip"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        orvo::test::AssertCapture capture;
+        vyrcore::UTF16String result = u"unset";
+        // A null handle must not be dereferenced: that would raise the null-interface error.
+        EXPECT_NO_THROW(result = c.function(c.preset));
+        EXPECT_EQ(result, u"");
+        ASSERT_EQ(capture.Count(), 1u);
+        const auto& report = capture.Reports()[0];
+        EXPECT_EQ(report.condition, "inPreset && inPreset->GetIngestPreset()");
+        EXPECT_EQ(report.message, "Requires Ingest Preset\n");
+        EXPECT_STREQ(report.function, c.functionName);
+        EXPECT_NE(std::string(report.file).find("OrvoAppUtils"), std::string::npos);
+    }
+}
+
+TEST(IngestPresetDescriptions, SilencedReportStillGivesEmptyTextAndLeavesTheOtherSite)
+{
+    {
+        orvo::test::AssertCapture ignore(vyrcore::debug::AssertAction::kIgnoreAlways);
+        EXPECT_EQ(IngestUIUtils::MakeIngestFormatString({}), u"");
+    }
+    orvo::test::AssertCapture capture;
+    EXPECT_EQ(IngestUIUtils::MakeIngestFormatString({}), u"");
+    EXPECT_EQ(IngestUIUtils::MakeIngestFormatString(Jobhub::CreatePreset(u"p")), u"");
+    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip({}), u"");
+    EXPECT_EQ(capture.Count(), 1u);
+}
+
+TEST(IngestPresetDescriptions, ValidPresetsReportNothing)
+{
+    orvo::test::AssertCapture capture;
+    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
+    EXPECT_FALSE(IngestUIUtils::MakeIngestFormatString(preset).empty());
+    EXPECT_FALSE(IngestUIUtils::MakeIngestToolTip(preset).empty());
+    EXPECT_EQ(capture.Count(), 0u);
+}
+
+TEST(MakeIngestFormatString, NamesTheTranscodeFormatWhenThePresetHasATranscode)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasIngestTranscode;
+        bool transcodeEnabled;
+        const char16_t* formatName;
+        const char16_t* expected;
+    };
+    const Case kCases[] = {
+        {"no transcode", false, false, u"H.264", u"Ingest"},
+        {"transcode", true, true, u"H.264", u"Ingest (H.264)"},
+        {"empty format name", true, true, u"", u"Ingest ()"},
+        // A format name is shown as it is, placeholders included.
+        {"placeholder in the name", true, true, u"@0 @1", u"Ingest (@0 @1)"},
+        // The label follows HasIngestTranscode, not the settings' flag.
+        {"host says transcode", true, false, u"HEVC", u"Ingest (HEVC)"},
+        {"host says no transcode", false, true, u"HEVC", u"Ingest"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        IngestPresetSettings settings;
+        settings.transcodeEnabled = c.transcodeEnabled;
+        settings.transcodeFormatName = c.formatName;
+        const auto preset =
+            Jobhub::testing::CreateIngestPreset(u"Ingest", settings, c.hasIngestTranscode);
+        EXPECT_EQ(IngestUIUtils::MakeIngestFormatString(preset), c.expected);
+    }
+}
+
+TEST(MakeIngestToolTip, ListsTheEnabledStepsLineByLine)
+{
+    struct Case
+    {
+        const char* name;
+        IngestPresetSettings settings;
+        const char16_t* expected;
+    };
+    IngestPresetSettings emptyCopy = Only(true, false, false, false);
+    emptyCopy.copyDestination.clear();
+    IngestPresetSettings emptyPresetName = Only(false, true, false, false);
+    emptyPresetName.transcodePresetName.clear();
+    IngestPresetSettings placeholderNames = Only(false, true, false, false);
+    placeholderNames.transcodeFormatName = u"F@0";
+    placeholderNames.transcodePresetName = u"P@0";
+    IngestPresetSettings noPresetPaths = Only(false, false, true, true);
+    noPresetPaths.metadataPresetPath.clear();
+    noPresetPaths.renamePresetPath.clear();
+    IngestPresetSettings missingFiles = Only(false, false, true, true);
+    missingFiles.metadataPresetPath = u"/nowhere/at all/Template.v2.xmp";
+    missingFiles.renamePresetPath = u"relative/NoExtension";
+
+    const Case kCases[] = {
+        {"no step", Only(false, false, false, false), u""},
+        {"copy alone", Only(true, false, false, false), u"Copy to /Volumes/Backup/Card 1"},
+        {"copy to an empty destination", emptyCopy, u"Copy to "},
+        {"transcode alone", Only(false, true, false, false),
+         u"Transcode to /Volumes/Edit/Proxies\nH.264 (Match Source)"},
+        {"empty transcode preset name", emptyPresetName,
+         u"Transcode to /Volumes/Edit/Proxies\nH.264 ()"},
+        {"names shown as they are", placeholderNames,
+         u"Transcode to /Volumes/Edit/Proxies\nF@0 (P@0)"},
+        {"metadata alone", Only(false, false, true, false), u"\nMetadata: Studio.xmp"},
+        {"rename alone", Only(false, false, false, true), u"\nRename: Shoot Day.ingestrename"},
+        {"metadata and rename share a line", Only(false, false, true, true),
+         u"\nMetadata: Studio.xmp, Rename: Shoot Day.ingestrename"},
+        {"empty preset paths", noPresetPaths, u"\nMetadata: <None>, Rename: <None>"},
+        {"paths need not exist", missingFiles, u"\nMetadata: Template.v2.xmp, Rename: NoExtension"},
+        {"copy and transcode", Only(true, true, false, false),
+         u"Copy to /Volumes/Backup/Card 1\nTranscode to /Volumes/Edit/Proxies\n"
+         u"H.264 (Match Source)"},
+        {"copy and rename", Only(true, false, false, true),
+         u"Copy to /Volumes/Backup/Card 1\nRename: Shoot Day.ingestrename"},
+        {"transcode and metadata", Only(false, true, true, false),
+         u"Transcode to /Volumes/Edit/Proxies\nH.264 (Match Source)\nMetadata: Studio.xmp"},
+        {"every step", AllSteps(),
+         u"Copy to /Volumes/Backup/Card 1\n"
+         u"Transcode to /Volumes/Edit/Proxies\n"
+         u"H.264 (Match Source)\n"
+         u"Metadata: Studio.xmp, Rename: Shoot Day.ingestrename"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto preset = Jobhub::CreateIngestPreset(u"Ingest", c.settings);
+        EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)), U8(c.expected));
+    }
+}
+
+TEST(MakeIngestToolTip, TranscodePartFollowsTheSettingsNotTheHost)
+{
+    const auto withoutStep = Jobhub::testing::CreateIngestPreset(
+        u"Ingest", Only(false, false, false, false), /*inHasIngestTranscode=*/true);
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(withoutStep), u"");
+    const auto withStep = Jobhub::testing::CreateIngestPreset(
+        u"Ingest", Only(false, true, false, false), /*inHasIngestTranscode=*/false);
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(withStep),
+              u"Transcode to /Volumes/Edit/Proxies\nH.264 (Match Source)");
 }
 } // namespace

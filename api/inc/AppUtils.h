@@ -170,5 +170,47 @@ ORVO_API UTF16String GetSummaryString(std::vector<UTF16String> inItems);
 } // namespace Orvo::foundation::AppUtils::StringUtils
 
 // ==== Ingest preset descriptions ====
+// Text that describes an ingest preset to the user: a short format label and a tooltip of up
+// to four lines (copy, transcode, metadata and rename steps). Every fixed text comes from the
+// localiser through the keys below; line feeds are not localised. Both functions take no lock.
+#include "Jobhub/Preset.h"
+
+namespace Orvo::foundation::IngestUIUtils
+{
+// Localisation keys, "$$$/Path/Key=Default text". The last three name the ways an ingest
+// checks its copies; the application shows them, this library does not.
+ORVO_API extern const char* const kZIngest_FormatName;            // "Ingest"
+ORVO_API extern const char* const kZIngest_FormatPlusEncodeParen; // " (@0)", @0 the format
+ORVO_API extern const char* const kZIngest_FormatPlusPresetParen; // " (@0)", @0 the preset
+ORVO_API extern const char* const kZIngest_CopyTo;                // "Copy to "
+ORVO_API extern const char* const kZIngest_TranscodeTo;           // "Transcode to "
+ORVO_API extern const char* const kZIngest_Metadata;              // "Metadata: "
+ORVO_API extern const char* const kZIngest_Rename;                // "Rename: "
+ORVO_API extern const char* const kZIngest_CommaSpaceDelimiter;   // ", "
+ORVO_API extern const char* const kZIngest_NoPresetSelected;      // "<None>"
+ORVO_API extern const char* const kZIngest_MD5Comparison;
+ORVO_API extern const char* const kZIngest_FileSizeComparison;
+ORVO_API extern const char* const kZIngest_ContentsComparison;
+
+// Both functions require a non-null handle to an ingest preset. Anything else is reported
+// through the debug assertion service ("Requires Ingest Preset") and gives an empty string;
+// the handle is never dereferenced when it is null.
+
+// The format label: "Ingest", or "Ingest (H.264)" when the preset says it has a transcode
+// step (HasIngestTranscode), with the settings' transcode format name in the parentheses.
+ORVO_API UTF16String MakeIngestFormatString(const Jobhub::IPresetRef& inPreset);
+
+// The tooltip, with the default texts at most four lines and never ending in a line feed:
+//   Copy to <copy destination>
+//   Transcode to <transcode destination>
+//   <format name> (<preset name>)
+//   Metadata: <metadata preset file name>, Rename: <rename preset file name>
+// Each part appears only when its step is enabled in the settings. A transcode part is
+// preceded by a line feed only after a copy part; a metadata part always is, so is a rename
+// part without a metadata part before it. An empty preset path shows as "<None>"; any other
+// path shows only its file name, extension included, whether or not the file exists. A
+// preset with no step enabled gives an empty tooltip.
+ORVO_API UTF16String MakeIngestToolTip(const Jobhub::IPresetRef& inPreset);
+} // namespace Orvo::foundation::IngestUIUtils
 
 // ==== Shared drawing surface ====

@@ -1,0 +1,209 @@
+// The library's texts in the user's language: the string files of its bundle, and the
+// descriptions of ingest presets when the localiser's language changes.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AppUtils.h"
+#include "Jobhub/Preset.h"
+#include "TestSupport.h"
+#include "vyrcore/config.h"
+
+namespace
+{
+using orvo::test::U16;
+using orvo::test::U8;
+namespace IngestUIUtils = Orvo::foundation::IngestUIUtils;
+using StringTable = std::map<std::string, vyrcore::UTF16String, std::less<>>;
+
+// The bundle as it is copied next to the built library.
+const std::filesystem::path kBundle = ORVO_TEST_BINARY_DIR "/share/OrvoAppFoundation";
+
+// The labels of the encoding log's header and footer.
+constexpr const char* kLogHeader = "$$$/Orvo/foundation/LogHeader=Log File Created: ";
+constexpr const char* kLogFooter = "$$$/Orvo/foundation/LogFooter=Log File Closed: ";
+
+// Every key text the library looks up or exports.
+std::vector<const char*> AllKeys()
+{
+    return {kLogHeader,
+            kLogFooter,
+            IngestUIUtils::kZIngest_FormatName,
+            IngestUIUtils::kZIngest_FormatPlusEncodeParen,
+            IngestUIUtils::kZIngest_FormatPlusPresetParen,
+            IngestUIUtils::kZIngest_CopyTo,
+            IngestUIUtils::kZIngest_TranscodeTo,
+            IngestUIUtils::kZIngest_Metadata,
+            IngestUIUtils::kZIngest_Rename,
+            IngestUIUtils::kZIngest_CommaSpaceDelimiter,
+            IngestUIUtils::kZIngest_NoPresetSelected,
+            IngestUIUtils::kZIngest_MD5Comparison,
+            IngestUIUtils::kZIngest_FileSizeComparison,
+            IngestUIUtils::kZIngest_ContentsComparison};
+}
+
+std::string KeyOf(const std::string& inKeyText)
+{
+    return inKeyText.substr(0, inKeyText.find('='));
+}
+
+std::string DefaultOf(const std::string& inKeyText)
+{
+    return inKeyText.substr(inKeyText.find('=') + 1);
+}
+
+StringTable LoadBundleFile(const std::string& inLanguage)
+{
+    return vyrcore::config::LoadStringsFile(
+        U16((kBundle / "strings" / (inLanguage + ".strings")).string()));
+}
+
+void RegisterBundle()
+{
+    // The library may register its bundle itself; registering it again must change nothing.
+    vyrcore::config::Localizer::Get().RegisterResourceFolder(U16(kBundle.string()));
+}
+
+Jobhub::IngestPresetSettings AllSteps()
+{
+    Jobhub::IngestPresetSettings s;
+    s.copyEnabled = true;
+    s.copyDestination = u"/media/card";
+    s.transcodeEnabled = true;
+    s.transcodeDestination = u"/media/proxies";
+    s.transcodeFormatName = u"H.264";
+    s.transcodePresetName = u"Web";
+    s.metadataEnabled = true;
+    s.metadataPresetPath = u"";
+    s.renameEnabled = true;
+    s.renamePresetPath = u"/presets/Day 1.rename";
+    return s;
+}
+
+const vyrcore::UTF16String kEnglishToolTip = u"Copy to /media/card\n"
+                                             u"Transcode to /media/proxies\n"
+                                             u"H.264 (Web)\n"
+                                             u"Metadata: <None>, Rename: Day 1.rename";
+
+// ---- The string files
+
+TEST(BundleStrings, EnglishFileHoldsEveryKeyWithItsDefaultText)
+{
+    // The English file must say exactly what the code falls back to; a stripped trailing
+    // blank or a mistyped key shows here.
+    const StringTable english = LoadBundleFile("en");
+    for (const std::string keyText : AllKeys())
+    {
+        SCOPED_TRACE(keyText);
+        const auto found = english.find(KeyOf(keyText));
+        ASSERT_NE(found, english.end());
+        EXPECT_EQ(U8(found->second), DefaultOf(keyText));
+    }
+}
+
+TEST(BundleStrings, EveryLanguageTranslatesEveryEnglishKey)
+{
+    const StringTable english = LoadBundleFile("en");
+    std::size_t languages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kBundle / "strings"))
+    {
+        if (entry.path().extension() != ".strings" || entry.path().stem() == "en")
+            continue;
+        ++languages;
+        SCOPED_TRACE(entry.path().filename().string());
+        const StringTable other = LoadBundleFile(entry.path().stem().string());
+        for (const auto& [key, value] : english)
+        {
+            SCOPED_TRACE(key);
+            const auto found = other.find(key);
+            ASSERT_NE(found, other.end());
+            // Blanks at either end are part of the layout, not of the words.
+            EXPECT_EQ(value.empty() || value.front() == u' ',
+                      found->second.empty() || found->second.front() == u' ');
+            EXPECT_EQ(value.empty() || value.back() == u' ',
+                      found->second.empty() || found->second.back() == u' ');
+            EXPECT_EQ(value.find(u"@0") != vyrcore::UTF16String::npos,
+                      found->second.find(u"@0") != vyrcore::UTF16String::npos);
+        }
+    }
+    EXPECT_GE(languages, 1u) << "the bundle carries no language besides English";
+}
+
+// ---- Switching the language
+
+TEST(Localisation, IngestTextsFollowTheLanguage)
+{
+    RegisterBundle();
+    auto& localizer = vyrcore::config::Localizer::Get();
+    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
+
+    ASSERT_EQ(localizer.GetLanguage(), "en");
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(preset), kEnglishToolTip);
+    EXPECT_EQ(IngestUIUtils::MakeIngestFormatString(preset), u"Ingest (H.264)");
+
+    // Nothing may be kept from the first call: the next one speaks the new language.
+    localizer.SetLanguage("de");
+    EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)),
+              "Kopieren nach /media/card\n"
+              "Transkodieren nach /media/proxies\n"
+              "H.264 (Web)\n"
+              "Metadaten: <Keine>, Umbenennen: Day 1.rename");
+    EXPECT_EQ(IngestUIUtils::MakeIngestFormatString(preset), u"Ingest (H.264)");
+    EXPECT_EQ(U8(localizer.Localize(IngestUIUtils::kZIngest_ContentsComparison)),
+              "Bitweiser Vergleich");
+
+    localizer.SetLanguage("en");
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(preset), kEnglishToolTip);
+}
+
+TEST(Localisation, LogLabelsFollowTheLanguage)
+{
+    RegisterBundle();
+    auto& localizer = vyrcore::config::Localizer::Get();
+    EXPECT_EQ(U8(localizer.Localize(kLogHeader)), "Log File Created: ");
+    localizer.SetLanguage("de");
+    EXPECT_EQ(U8(localizer.Localize(kLogHeader)), "Protokolldatei erstellt: ");
+    EXPECT_EQ(U8(localizer.Localize(kLogFooter)), "Protokolldatei geschlossen: ");
+}
+
+TEST(Localisation, LanguageWithoutAFileFallsBackToEnglish)
+{
+    RegisterBundle();
+    vyrcore::config::Localizer::Get().SetLanguage("xx-none");
+    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
+    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(preset), kEnglishToolTip);
+}
+
+TEST(Localisation, EveryFixedIngestTextComesFromItsOwnKey)
+{
+    // A marked translation of every key, each different from the others (the two " (@0)"
+    // templates included), shows any text that is written into the code instead of looked
+    // up, and any key used in another's place.
+    const std::filesystem::path folder = orvo::test::MakeTempDir("marked");
+    std::filesystem::create_directories(folder / "strings");
+    orvo::test::WriteFileBytes(folder / "strings" / "qps.strings",
+                               "# marked texts\n"
+                               "$$$/Orvo/Foundation/Ingest/FormatName=[Fmt]\n"
+                               "$$$/Orvo/Foundation/Ingest/FormatPlusEncodeParen=<enc @0>\n"
+                               "$$$/Orvo/Foundation/Ingest/FormatPlusPresetParen={pre @0}\n"
+                               "$$$/Orvo/Foundation/Ingest/CopyTo=[Copy]\n"
+                               "$$$/Orvo/Foundation/Ingest/TranscodeTo=[Trans]\n"
+                               "$$$/Orvo/Foundation/Ingest/Metadata=[Meta]\n"
+                               "$$$/Orvo/Foundation/Ingest/Rename=[Ren]\n"
+                               "$$$/Orvo/Foundation/Ingest/CommaSpaceDelimiter=[+]\n"
+                               "$$$/Orvo/Foundation/Ingest/NoPresetSelected=[none]\n");
+    auto& localizer = vyrcore::config::Localizer::Get();
+    localizer.RegisterResourceFolder(U16(folder.string()));
+    localizer.SetLanguage("qps");
+
+    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
+    EXPECT_EQ(U8(IngestUIUtils::MakeIngestFormatString(preset)), "[Fmt]<enc H.264>");
+    // Only the line feeds stay as they were.
+    EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)), "[Copy]/media/card\n"
+                                                            "[Trans]/media/proxies\n"
+                                                            "H.264{pre Web}\n"
+                                                            "[Meta][none][+][Ren]Day 1.rename");
+}
+} // namespace
