@@ -1,0 +1,55 @@
+#include "hubra/app.h"
+
+#include <atomic>
+
+namespace hubra::app
+{
+namespace
+{
+std::atomic<bool> sAppMissing{false};
+
+App& TheApp()
+{
+    // Never destroyed: windows and suppliers handed out stay valid through static destructors.
+    static App* sApp = new App;
+    return *sApp;
+}
+} // namespace
+
+AppBase::AppBase() : mWorkspace(std::make_unique<vyrworkspace::workspace::Workspace>()) {}
+
+AppBase::~AppBase() = default;
+
+vyrworkspace::workspace::Workspace* AppBase::GetWorkspace() const
+{
+    return mWorkspaceShown ? mWorkspace.get() : nullptr;
+}
+
+App* App::GetApp()
+{
+    return sAppMissing ? nullptr : &TheApp();
+}
+
+struct AppAccess
+{
+    static void SetAppMissing(bool inMissing) { sAppMissing = inMissing; }
+    static void SetWorkspaceMissing(AppBase& ioApp, bool inMissing)
+    {
+        ioApp.mWorkspaceShown = !inMissing;
+    }
+    static void SetWorkspaceMissing(bool inMissing) { SetWorkspaceMissing(TheApp(), inMissing); }
+};
+} // namespace hubra::app
+
+namespace hubra::testing
+{
+void SetAppMissing(bool inMissing)
+{
+    app::AppAccess::SetAppMissing(inMissing);
+}
+
+void SetWorkspaceMissing(bool inMissing)
+{
+    app::AppAccess::SetWorkspaceMissing(inMissing);
+}
+} // namespace hubra::testing
