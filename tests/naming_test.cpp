@@ -1,0 +1,336 @@
+// Automatic unique output file names and the reserved-name set, on real temporary folders.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AppUtils.h"
+#include "Preferences.h"
+#include "TestSupport.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/string.h"
+
+namespace
+{
+using Orvo::foundation::CPreferences;
+using orvo::test::U16;
+using orvo::test::U8;
+using vyrcore::UTF16String;
+namespace fs = std::filesystem;
+namespace UniqueName = Orvo::foundation::AppUtils::PathUtils::UniqueName;
+
+UTF16String UpperAscii(UTF16String inText)
+{
+    for (char16_t& unit : inText)
+    {
+        if (unit >= u'a' && unit <= u'z')
+            unit = static_cast<char16_t>(unit - u'a' + u'A');
+    }
+    return inText;
+}
+
+class NamingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UniqueName::ClearNamesSet();
+        SetPrefs(/*increment*/ true, /*useOutput*/ false, u"");
+    }
+
+    static void SetPrefs(bool inIncrement, bool inUseOutput, const UTF16String& inOutputPath)
+    {
+        CPreferences* prefs = CPreferences::GetInstance();
+        ASSERT_TRUE(
+            prefs->SetPref(Orvo::foundation::kPrefKey_IncrementOutputFilePath, inIncrement));
+        ASSERT_TRUE(prefs->SetPref(Orvo::foundation::kPrefKey_UseOutputFilePath, inUseOutput));
+        ASSERT_TRUE(prefs->SetPref(Orvo::foundation::kPrefKey_OutputFilePath, inOutputPath));
+    }
+
+    // A path in the output folder.
+    UTF16String Out(const std::string& inName) const { return U16((mOut / inName).string()); }
+
+    void Touch(const std::string& inName) const { orvo::test::WriteFileBytes(mOut / inName, ""); }
+
+    // The name proposed in the output folder for the source /media/clip.mov.
+    UTF16String Generate(const UTF16String& inExtension,
+                         const std::vector<UTF16String>& inOtherExtensions = {},
+                         const UTF16String& inTitle = u"",
+                         const std::vector<UTF16String>& inOtherPaths = {}) const
+    {
+        return UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", inExtension,
+                                                     inOtherExtensions, U16(mOut.string()), inTitle,
+                                                     inOtherPaths);
+    }
+
+    fs::path mOut = orvo::test::MakeTempDir("Out");
+};
+
+TEST_F(NamingTest, NumbersPastReservedExistingAndRelatedNames)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> onDisk;
+        UTF16String extension;
+        std::vector<UTF16String> otherExtensions;
+        UTF16String title;
+        std::vector<std::string> otherPaths; // names in the output folder
+        std::vector<std::string> reserved;   // names in the output folder, reserved upper-cased
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"free name keeps no number", {}, u".mp4", {}, u"", {}, {}, "clip.mp4"},
+        {"extension without its dot", {}, u"mp4", {}, u"", {}, {}, "clip.mp4"},
+        {"empty extension", {"clip"}, u"", {}, u"", {}, {}, "clip_1"},
+        {"existing file", {"clip.mp4"}, u".mp4", {}, u"", {}, {}, "clip_1.mp4"},
+        {"existing plain and first number",
+         {"clip.mp4", "clip_1.mp4"},
+         u".mp4",
+         {},
+         u"",
+         {},
+         {},
+         "clip_2.mp4"},
+        {"reserved in other letter case", {}, u".mp4", {}, u"", {}, {"clip.mp4"}, "clip_1.mp4"},
+        {"reserved, on disk and related in turn",
+         {"clip_1.mp4"},
+         u".mp4",
+         {},
+         u"",
+         {"clip_2.mp4"},
+         {"clip.mp4"},
+         "clip_3.mp4"},
+        {"numbered related extension skips its number",
+         {"clip.mp4", "clip_1.wav"},
+         u".mp4",
+         {u".wav"},
+         u"",
+         {},
+         {},
+         "clip_2.mp4"},
+        {"unnumbered related extension is not looked for on disk",
+         {"clip.wav"},
+         u".mp4",
+         {u".wav"},
+         u"",
+         {},
+         {},
+         "clip.mp4"},
+        {"related extension equal to the output's is left out",
+         {},
+         u".mp4",
+         {u".mp4"},
+         u"",
+         {},
+         {},
+         "clip.mp4"},
+        {"related extension in other letter case stays",
+         {},
+         u".mp4",
+         {u".MP4"},
+         u"",
+         {},
+         {},
+         "clip_1.mp4"},
+        {"numbered related path skips its number",
+         {"clip.mp4", "clip_1.xml"},
+         u".mp4",
+         {},
+         u"",
+         {"clip.xml"},
+         {},
+         "clip_2.mp4"},
+        {"illegal characters in the title", {}, u".mp4", {}, u"a/b:c*?", {}, {}, "a-b-c--.mp4"},
+        {"title already ending in a number",
+         {"clip_1.mp4"},
+         u".mp4",
+         {},
+         u"clip_1",
+         {},
+         {},
+         "clip_1_1.mp4"},
+        {"title naming the folder itself", {}, u"", {}, u".", {}, {}, "-"},
+        {"title naming the parent folder", {}, u".mp4", {}, u"..", {}, {}, "--.mp4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mOut);
+        fs::create_directory(mOut);
+        UniqueName::ClearNamesSet();
+        for (const std::string& name : c.onDisk)
+            Touch(name);
+        for (const std::string& name : c.reserved)
+            UniqueName::AddName(UpperAscii(Out(name)));
+        std::vector<UTF16String> otherPaths;
+        for (const std::string& name : c.otherPaths)
+            otherPaths.push_back(Out(name));
+
+        EXPECT_EQ(U8(Generate(c.extension, c.otherExtensions, c.title, otherPaths)),
+                  U8(Out(c.expected)));
+    }
+}
+
+TEST_F(NamingTest, OtherPathInOtherLetterCaseIsTakenWithoutAnyFile)
+{
+    EXPECT_EQ(Generate(u".mp4", {}, u"", {UpperAscii(Out("clip.mp4"))}), Out("clip_1.mp4"));
+}
+
+TEST_F(NamingTest, AnythingOccupyingTheNameIsTaken)
+{
+    fs::create_symlink(mOut / "nowhere.mp4", mOut / "clip.mp4"); // dangling
+    fs::create_directory(mOut / "clip_1.mp4");
+    fs::create_symlink(mOut / "clip_1.mp4", mOut / "clip_2.mp4");
+    EXPECT_EQ(Generate(u".mp4"), Out("clip_3.mp4"));
+}
+
+TEST_F(NamingTest, WithoutNumberingThePlainPathComesBackUntested)
+{
+    SetPrefs(/*increment*/ false, false, u"");
+    Touch("clip.mp4");
+    UniqueName::AddName(Out("clip.mp4"));
+    EXPECT_EQ(Generate(u".mp4", {u".MP4"}, u"", {Out("clip.mp4")}), Out("clip.mp4"));
+}
+
+TEST_F(NamingTest, ChoosesTheFolderFromTheCallerAndThePreferences)
+{
+    const fs::path media = orvo::test::MakeTempDir("media");
+    const fs::path preferred = orvo::test::TestHome() / "preferred" / "nested";
+    const fs::path blocked = orvo::test::TestHome() / "blocked";
+    orvo::test::WriteFileBytes(blocked, "a file where the folder should be");
+    const fs::path given = orvo::test::TestHome() / "given-missing";
+
+    enum class Folder
+    {
+        kSource,
+        kPreferred,
+        kGiven
+    };
+    struct Case
+    {
+        const char* what;
+        bool useOutput;
+        fs::path outputPath;
+        fs::path callerFolder;
+        Folder expected;
+    };
+    const Case cases[] = {
+        {"no preference", false, {}, {}, Folder::kSource},
+        {"preference off ignores the path", false, preferred, {}, Folder::kSource},
+        {"preference on with an empty path", true, {}, {}, Folder::kSource},
+        {"preference on creates the missing folder", true, preferred, {}, Folder::kPreferred},
+        {"folder that cannot be created", true, blocked, {}, Folder::kSource},
+        {"caller's folder overrides the preference", true, preferred, given, Folder::kGiven},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(orvo::test::TestHome() / "preferred");
+        SetPrefs(true, c.useOutput, U16(c.outputPath.string()));
+
+        const UTF16String result = UniqueName::GenerateAutomaticFileName(
+            U16((media / "clip.mov").string()), u"mp4", {}, U16(c.callerFolder.string()), u"", {});
+
+        const fs::path folder = c.expected == Folder::kSource      ? media
+                                : c.expected == Folder::kPreferred ? preferred
+                                                                   : given;
+        EXPECT_EQ(U8(result), (folder / "clip.mp4").string());
+        EXPECT_EQ(fs::is_directory(preferred), c.expected == Folder::kPreferred);
+        EXPECT_FALSE(fs::exists(given)) << "the caller's folder is never created";
+        EXPECT_TRUE(fs::is_regular_file(blocked));
+    }
+}
+
+TEST_F(NamingTest, DiskErrorsReachTheCaller)
+{
+    fs::create_symlink(mOut / "loop", mOut / "loop");
+    EXPECT_THROW(UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {}, Out("loop"),
+                                                       u"", {}),
+                 vyrcore::filesupport::file_exception);
+}
+
+TEST_F(NamingTest, ReservationsAreCountedAndIgnoreLetterCase)
+{
+    const UTF16String name = Out("Clip.MP4");
+    const auto reserved = [&] { return Generate(u".mp4") != Out("clip.mp4"); };
+
+    UniqueName::AddName(name);
+    UniqueName::AddName(name);
+    EXPECT_TRUE(reserved());
+    UniqueName::DeleteName(UpperAscii(name));
+    EXPECT_TRUE(reserved()) << "one of two reservations is left";
+    UniqueName::DeleteName(Out("clip.mp4"));
+    EXPECT_FALSE(reserved());
+
+    UniqueName::DeleteName(name); // not reserved any more: nothing happens
+    UniqueName::AddName(u"");
+    UniqueName::DeleteName(u"");
+    EXPECT_FALSE(reserved());
+    UniqueName::AddName(name);
+    EXPECT_TRUE(reserved());
+}
+
+TEST_F(NamingTest, ClearFreesEveryName)
+{
+    for (int i = 0; i < 3; ++i)
+        UniqueName::AddName(Out("clip.mp4"));
+    UniqueName::AddName(Out("clip_1.mp4"));
+    UniqueName::ClearNamesSet();
+    EXPECT_EQ(Generate(u".mp4"), Out("clip.mp4"));
+}
+
+TEST_F(NamingTest, NamesAreNotNormalised)
+{
+    UniqueName::AddName(Out("clip.mp4") + u"/");
+    UniqueName::AddName(U16((mOut / "." / "clip.mp4").string()));
+    EXPECT_EQ(Generate(u".mp4"), Out("clip.mp4"));
+}
+
+// The search's end, reached with an 8-bit counter.
+struct SearchProbe
+{
+    std::vector<unsigned> numbersTried;
+    UTF16String Search(unsigned inFreeNumber, unsigned inBlockedNumber)
+    {
+        return UniqueName::detail::SearchFreeName<std::uint8_t>(
+            u"/out/clip.mp4",
+            [&](const UTF16String& inName)
+            {
+                return inName != u"/out/clip_" +
+                                     vyrcore::string::AsciiToUTF16(std::to_string(inFreeNumber)) +
+                                     u".mp4";
+            },
+            [&](std::uint8_t inNumber) { return inNumber == inBlockedNumber; },
+            [&](std::uint8_t inNumber)
+            {
+                numbersTried.push_back(inNumber);
+                return u"/out/clip_" + vyrcore::string::AsciiToUTF16(std::to_string(inNumber)) +
+                       u".mp4";
+            });
+    }
+};
+
+TEST(SearchFreeName, TriesEveryNumberOnceUpToTheLargest)
+{
+    orvo::test::AssertCapture asserts;
+    SearchProbe probe;
+    EXPECT_EQ(probe.Search(255, 7), u"/out/clip_255.mp4");
+    ASSERT_EQ(probe.numbersTried.size(), 254u) << "every number but the blocked one";
+    EXPECT_EQ(probe.numbersTried.front(), 1u);
+    EXPECT_EQ(probe.numbersTried[6], 8u);
+    EXPECT_EQ(probe.numbersTried.back(), 255u);
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST(SearchFreeName, EndsWithAReportAndAnEmptyResultWhenEveryNumberIsTaken)
+{
+    orvo::test::AssertCapture asserts;
+    SearchProbe probe;
+    EXPECT_EQ(probe.Search(/*never free*/ 0, /*none blocked*/ 0), u"");
+    EXPECT_EQ(probe.numbersTried.size(), 255u) << "the counter does not wrap round";
+    EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"number < max"});
+}
+} // namespace
