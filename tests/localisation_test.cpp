@@ -8,6 +8,7 @@
 
 #include "AppUtils.h"
 #include "Jobhub/Preset.h"
+#include "LogFile.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
 
@@ -161,11 +162,22 @@ TEST(Localisation, IngestTextsFollowTheLanguage)
 TEST(Localisation, LogLabelsFollowTheLanguage)
 {
     RegisterBundle();
-    auto& localizer = vyrcore::config::Localizer::Get();
-    EXPECT_EQ(U8(localizer.Localize(kLogHeader)), "Log File Created: ");
-    localizer.SetLanguage("de");
-    EXPECT_EQ(U8(localizer.Localize(kLogHeader)), "Protokolldatei erstellt: ");
-    EXPECT_EQ(U8(localizer.Localize(kLogFooter)), "Protokolldatei geschlossen: ");
+    vyrcore::config::Localizer::Get().SetLanguage("de");
+    const std::filesystem::path folder = orvo::test::MakeTempDir("log");
+    Orvo::foundation::LogFile log;
+    log.SetLogFilePath(U16((folder / "log.txt").string()));
+    log.WriteHeader(Orvo::foundation::kWriteWhereLog);
+    log.WriteFooter(Orvo::foundation::kWriteWhereLog);
+
+    const std::string bytes = orvo::test::ReadFileBytes(folder / "log.txt");
+    vyrcore::UTF16String text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const std::string log8 = U8(text);
+    EXPECT_EQ(log8.rfind("\nProtokolldatei erstellt: ", 0), 0u) << log8;
+    EXPECT_NE(log8.find("\nProtokolldatei geschlossen: "), std::string::npos) << log8;
+    EXPECT_EQ(log8.find("Log File"), std::string::npos) << log8;
 }
 
 TEST(Localisation, LanguageWithoutAFileFallsBackToEnglish)
