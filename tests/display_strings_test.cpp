@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,36 @@ IngestPresetSettings Only(bool copy, bool transcode, bool metadata, bool rename)
     s.metadataEnabled = metadata;
     s.renameEnabled = rename;
     return s;
+}
+
+TEST(IngestPresetDescriptions, ExportedKeysAreExact)
+{
+    // The application looks these keys up itself and translators file texts under them: a
+    // changed path (the capital F of Foundation included) or default breaks both.
+    const std::pair<const char*, const char*> kKeys[] = {
+        {IngestUIUtils::kZIngest_FormatName, "$$$/Orvo/Foundation/Ingest/FormatName=Ingest"},
+        {IngestUIUtils::kZIngest_FormatPlusEncodeParen,
+         "$$$/Orvo/Foundation/Ingest/FormatPlusEncodeParen= (@0)"},
+        {IngestUIUtils::kZIngest_FormatPlusPresetParen,
+         "$$$/Orvo/Foundation/Ingest/FormatPlusPresetParen= (@0)"},
+        {IngestUIUtils::kZIngest_CopyTo, "$$$/Orvo/Foundation/Ingest/CopyTo=Copy to "},
+        {IngestUIUtils::kZIngest_TranscodeTo,
+         "$$$/Orvo/Foundation/Ingest/TranscodeTo=Transcode to "},
+        {IngestUIUtils::kZIngest_Metadata, "$$$/Orvo/Foundation/Ingest/Metadata=Metadata: "},
+        {IngestUIUtils::kZIngest_Rename, "$$$/Orvo/Foundation/Ingest/Rename=Rename: "},
+        {IngestUIUtils::kZIngest_CommaSpaceDelimiter,
+         "$$$/Orvo/Foundation/Ingest/CommaSpaceDelimiter=, "},
+        {IngestUIUtils::kZIngest_NoPresetSelected,
+         "$$$/Orvo/Foundation/Ingest/NoPresetSelected=<None>"},
+        {IngestUIUtils::kZIngest_MD5Comparison,
+         "$$$/Orvo/Foundation/Ingest/MD5Comparison=MD5 comparison"},
+        {IngestUIUtils::kZIngest_FileSizeComparison,
+         "$$$/Orvo/Foundation/Ingest/FileSizeComparison=File size comparison"},
+        {IngestUIUtils::kZIngest_ContentsComparison,
+         "$$$/Orvo/Foundation/Ingest/ContentsComparison=Bit-by-bit comparison"},
+    };
+    for (const auto& [actual, expected] : kKeys)
+        EXPECT_STREQ(actual, expected);
 }
 
 TEST(IngestPresetDescriptions, RequireAnIngestPreset)
