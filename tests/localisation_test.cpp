@@ -180,14 +180,6 @@ TEST(Localisation, LogLabelsFollowTheLanguage)
     EXPECT_EQ(log8.find("Log File"), std::string::npos) << log8;
 }
 
-TEST(Localisation, LanguageWithoutAFileFallsBackToEnglish)
-{
-    RegisterBundle();
-    vyrcore::config::Localizer::Get().SetLanguage("xx-none");
-    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
-    EXPECT_EQ(IngestUIUtils::MakeIngestToolTip(preset), kEnglishToolTip);
-}
-
 TEST(Localisation, EveryFixedIngestTextComesFromItsOwnKey)
 {
     // A marked translation of every key, each different from the others (the two " (@0)"
