@@ -1,0 +1,334 @@
+// The orvo-foundation tool run as a user runs it: the built program, a temporary HOME (the
+// test's own), real files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace
+{
+struct Result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& inArg)
+{
+    std::string quoted = "'";
+    for (char c : inArg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the tool with inArgs; the child inherits this process's HOME (the test's own).
+Result RunTool(const std::vector<std::string>& inArgs)
+{
+    const fs::path dir = orvo::test::MakeTempDir("run");
+    std::string command = Quote(ORVO_TEST_BINARY_DIR "/bin/orvo-foundation");
+    for (const auto& arg : inArgs)
+        command += " " + Quote(arg);
+    command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) +
+               " </dev/null";
+    const int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = orvo::test::ReadFileBytes(dir / "out");
+    result.err = orvo::test::ReadFileBytes(dir / "err");
+    fs::remove_all(dir);
+    return result;
+}
+
+// Runs a command with --json and parses what it printed.
+json RunJson(std::vector<std::string> inArgs)
+{
+    if (std::find(inArgs.begin(), inArgs.end(), "--json") == inArgs.end())
+        inArgs.push_back("--json");
+    const Result r = RunTool(inArgs);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return json::parse(r.out);
+}
+
+fs::path PrefsFolder()
+{
+    return orvo::test::TestHome() / "Documents/Corvane/Orvo Encoder/15.0";
+}
+
+// Every file under a folder with its bytes, to show that a command changed nothing.
+std::map<std::string, std::string> Snapshot(const fs::path& inRoot)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(inRoot))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(inRoot))
+        files[entry.path().string()] =
+            entry.is_regular_file() ? orvo::test::ReadFileBytes(entry.path()) : "<dir>";
+    return files;
+}
+
+std::string Pattern(std::size_t inSize, char inSeed)
+{
+    std::string bytes(inSize, '\0');
+    for (std::size_t i = 0; i < inSize; ++i)
+        bytes[i] = static_cast<char>(inSeed + i * 7);
+    return bytes;
+}
+
+std::string LogText()
+{
+    return RunJson({"log", "show", "--json"})["text"];
+}
+
+std::size_t Occurrences(const std::string& inText, const std::string& inNeedle)
+{
+    std::size_t count = 0;
+    for (auto pos = inText.find(inNeedle); pos != std::string::npos;
+         pos = inText.find(inNeedle, pos + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST(Tool, QueueRunsOnItsOwnSampleAndLogsEveryEntry)
+{
+    setenv("TMPDIR", orvo::test::TestHome().c_str(), 1);
+    const Result r = RunTool({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 files encoded from mov(2), mxf"), std::string::npos) << r.out;
+    std::vector<fs::path> samples;
+    for (const auto& entry : fs::directory_iterator(orvo::test::TestHome()))
+        if (entry.path().filename().string().rfind("orvo-sample-", 0) == 0)
+            samples.push_back(entry.path());
+    ASSERT_EQ(samples.size(), 1u);
+    for (const char* name : {"Interview", "B-Roll 01", "Titles"})
+    {
+        const fs::path output = samples[0] / (std::string(name) + ".mp4");
+        ASSERT_TRUE(fs::exists(output)) << output;
+        const fs::path source =
+            samples[0] / (std::string(name) + (name[0] == 'T' ? ".mxf" : ".mov"));
+        EXPECT_EQ(orvo::test::ReadFileBytes(output), orvo::test::ReadFileBytes(source));
+    }
+    const std::string log = LogText();
+    EXPECT_EQ(Occurrences(log, " : Encoded "), 3u) << log;
+    EXPECT_NE(log.find("Log File Closed: "), std::string::npos);
+}
+
+TEST(Tool, QueueTwiceOverTheSameSourcesKeepsBothSetsOfOutputs)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(200000, 1));
+    orvo::test::WriteFileBytes(dir / "Clip.MOV.mxf", Pattern(1000, 2));
+    for (int run = 0; run < 2; ++run)
+    {
+        const Result r =
+            RunTool({"queue", (dir / "clip.mov").string(), (dir / "Clip.MOV.mxf").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"clip.mov", "Clip.MOV.mxf", "clip.mp4", "clip_1.mp4",
+                                            "Clip.MOV.mp4", "Clip.MOV_1.mp4"}));
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip_1.mp4"), Pattern(200000, 1));
+    EXPECT_EQ(Occurrences(LogText(), " : Encoded "), 4u);
+}
+
+TEST(Tool, QueueNeverOverwritesAFileThatHoldsThePresetName)
+{
+    ASSERT_EQ(RunTool({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"}).status, 0);
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(5000, 3));
+    orvo::test::WriteFileBytes(dir / "clip_Web.mp4", "earlier output");
+    const Result r = RunTool({"queue", (dir / "clip.mov").string(), "--preset", "Web"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip_Web.mp4"), "earlier output");
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip_Web_1.mp4"), Pattern(5000, 3)) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
+}
+
+TEST(Tool, QueueReplacesOnlyWhenTheUserAskedForFixedNames)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(3000, 4));
+    orvo::test::WriteFileBytes(dir / "clip.mp4", "old");
+    ASSERT_EQ(RunTool({"queue", (dir / "clip.mov").string()}).status, 0);
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip.mp4"), "old");
+
+    ASSERT_EQ(RunTool({"prefs", "set", "IncrementOutputFilePath", "bool", "false"}).status, 0);
+    ASSERT_EQ(
+        RunTool({"queue", (dir / "clip.mov").string(), "--folder", (dir / "out").string()}).status,
+        0);
+    ASSERT_EQ(RunTool({"queue", (dir / "clip.mov").string()}).status, 0);
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip.mp4"), Pattern(3000, 4));
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "out/clip.mp4"), Pattern(3000, 4));
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind(".orvo-encoding-", 0), std::string::npos)
+            << "a temporary file was left behind: " << entry.path();
+}
+
+TEST(Tool, VersionAndPathsAsJson)
+{
+    const json version = RunJson({"version", "--json"});
+    EXPECT_EQ(version["application"], "Orvo Encoder");
+    EXPECT_EQ(version["version"], "15.0.0");
+    EXPECT_EQ(version["internalVersion"], "15.0");
+    EXPECT_EQ(version["major"], 15);
+    EXPECT_EQ(version["minor"], 0);
+    EXPECT_EQ(version["mainWindowTitle"], "Orvo Encoder 15.0");
+    EXPECT_EQ(version["preferencesFolder"], PrefsFolder().string());
+
+    const json paths = RunJson({"prefs", "path", "--json"});
+    EXPECT_EQ(paths["preferencesFile"], (PrefsFolder() / "OrvoPrefs.xml").string());
+    const json logs = RunJson({"log", "path", "--json"});
+    EXPECT_EQ(logs["log"], (PrefsFolder() / "OrvoEncodingLog.txt").string());
+    EXPECT_EQ(logs["errorLog"], (PrefsFolder() / "OrvoEncodingErrorLog.txt").string());
+}
+
+TEST(Tool, PreferencesAndUserCommandsAsJson)
+{
+    EXPECT_EQ(RunJson({"prefs", "get", "IncrementOutputFilePath", "--json"}),
+              (json{{"key", "IncrementOutputFilePath"},
+                    {"type", "bool"},
+                    {"value", true},
+                    {"source", "default"}}));
+    RunJson({"prefs", "set", "OutputFilePath", "string", "/media/out \xc3\xa9", "--json"});
+    RunJson({"prefs", "set", "XMPExportOptions", "uint", "4294967295"});
+    RunJson({"prefs", "set", "IdleTime", "double", "7.5"});
+    const json list = RunJson({"prefs", "list", "--json"});
+    EXPECT_EQ(list["preferences"]["OutputFilePath"],
+              (json{{"type", "string"}, {"value", "/media/out \xc3\xa9"}}));
+    EXPECT_EQ(list["preferences"]["XMPExportOptions"],
+              (json{{"type", "uint"}, {"value", 4294967295u}}));
+    EXPECT_EQ(list["preferences"]["IdleTime"], (json{{"type", "double"}, {"value", 7.5}}));
+    EXPECT_EQ(list["preferences"]["WarnOnRemove"], (json{{"type", "bool"}, {"value", true}}));
+
+    EXPECT_EQ(RunJson({"user", "get", "--json"}), (json{{"user", ""}, {"lastLogin", ""}}));
+    RunJson({"user", "set", "alice", "2026-12-30"});
+    EXPECT_EQ(RunJson({"user", "get", "--json"}),
+              (json{{"user", "alice"}, {"lastLogin", "2026-12-30"}}));
+    EXPECT_EQ(RunJson({"prefs", "path", "--json"})["preferencesFile"],
+              (PrefsFolder() / "alice/OrvoPrefs.xml").string());
+}
+
+TEST(Tool, LogCommandsWriteExactRecords)
+{
+    RunJson({"log", "clear"});
+    RunJson({"log", "write", "Queue started", "--time", "1717254300", "--where", "log,error"});
+    RunJson({"log", "separator"});
+    RunJson({"log", "write", "plain"});
+    EXPECT_EQ(LogText(), "\n06/01/2024 03:05:00 PM : Queue started\n\n\nplain");
+    const json error = RunJson({"log", "show", "--error", "--json"});
+    const std::string errorText = error["text"];
+    EXPECT_NE(errorText.find("\n06/01/2024 03:05:00 PM : Queue started"), std::string::npos);
+    EXPECT_EQ(errorText.find("plain"), std::string::npos);
+}
+
+TEST(Tool, NamingAndStringCommandsAsJson)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mp4", "x");
+    const std::string source = (dir / "clip.mov").string();
+    EXPECT_EQ(RunJson({"name", source, "--ext", "mp4", "--json"})["path"],
+              (dir / "clip_1.mp4").string());
+    EXPECT_EQ(RunJson({"name", source, "--ext", "mp4", "--reserve", (dir / "CLIP_1.mp4").string(),
+                       "--json"})["path"],
+              (dir / "clip_2.mp4").string());
+    EXPECT_EQ(RunJson({"preset-name", "/out/clip.mp4", "--preset", "Web", "--json"})["path"],
+              "/out/clip.mp4");
+    RunJson({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"});
+    EXPECT_EQ(RunJson({"preset-name", "/out/clip.mp4", "--preset", "Web", "--json"})["path"],
+              "/out/clip_Web.mp4");
+    EXPECT_EQ(
+        RunJson({"preset-name", "/out/clip.mp4", "--preset", "Web", "--ingest", "--json"})["path"],
+        "/out/clip.mp4");
+    EXPECT_EQ(
+        RunJson({"base-name", "/out/a_Web/clip_Web.mp4", "--preset", "Web", "--json"})["path"],
+        "/out/a_Web/clip");
+    EXPECT_EQ(RunJson({"count", "3", "@0 file", "@0 files", "--json"})["text"], "3 files");
+    EXPECT_EQ(RunJson({"count", "1", "@0 file", "@0 files", "--json"})["text"], "@0 file");
+    EXPECT_EQ(RunJson({"summary", "H.264", "HEVC", "H.264", "--json"})["text"], "H.264(2), HEVC");
+}
+
+TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
+{
+    const std::vector<std::vector<std::string>> kCases = {
+        {"no-such-command"},
+        {"prefs"},
+        {"prefs", "get"},
+        {"prefs", "set", "IdleTime", "float", "1"},
+        {"prefs", "set", "XMPExportOptions", "uint", "-1"},
+        {"prefs", "set", "XMPExportOptions", "uint", "4294967296"},
+        {"prefs", "set", "WarnOnRemove", "bool", "maybe"},
+        {"prefs", "set", "IdleTime", "double", "nan"},
+        {"prefs", "set", "", "bool", "true"},
+        {"user", "set", ".."},
+        {"user", "set", "a/b"},
+        {"log", "write", "x", "--where", "log,disk"},
+        {"log", "write", "x", "--time", "soon"},
+        {"count", "-1", "a", "b"},
+        {"count", "4294967296", "a", "b"},
+        {"queue", "/no/such/source.mov"},
+        {"summary", "\xff"},
+    };
+    for (const auto& args : kCases)
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("orvo-foundation: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents")) << args[0];
+    }
+}
+
+TEST(Tool, FailuresExitOneAndChangeNothing)
+{
+    RunJson({"prefs", "set", "IdleTime", "double", "3"});
+    const auto before = Snapshot(PrefsFolder());
+    const std::vector<std::vector<std::string>> kCases = {
+        {"prefs", "get", "NoSuchKey"},
+        {"prefs", "reset"},
+        {"prefs", "set", "OutputFilePath", "string",
+         std::string("a\x01"
+                     "b")},
+    };
+    for (const auto& args : kCases)
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 1) << args[1] << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(Snapshot(PrefsFolder()), before) << args[1];
+    }
+
+    // A preference file that cannot be replaced: the failure is reported, the old file stays.
+    const fs::path file = PrefsFolder() / "OrvoPrefs.xml";
+    const std::string old = orvo::test::ReadFileBytes(file);
+    fs::remove(file);
+    fs::create_directories(file / "blocker");
+    const Result r = RunTool({"prefs", "set", "IdleTime", "double", "9"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("did not reach the disk"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(file / "blocker"));
+}
+
+TEST(Tool, ResetWithConfirmationDeletesThePreferencesFolder)
+{
+    RunJson({"prefs", "set", "IdleTime", "double", "3"});
+    ASSERT_TRUE(fs::exists(PrefsFolder() / "OrvoPrefs.xml"));
+    EXPECT_EQ(RunJson({"prefs", "reset", "--yes", "--json"})["deleted"], PrefsFolder().string());
+    EXPECT_FALSE(fs::exists(PrefsFolder()));
+    EXPECT_TRUE(fs::exists(orvo::test::TestHome() / "Documents/Corvane"));
+}
