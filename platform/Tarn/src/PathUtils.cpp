@@ -34,6 +34,20 @@ std::size_t ExtensionStart(const UTF16String& inPath)
         return inPath.size();
     return dot;
 }
+
+// The system's form of a path. Plain ASCII, the common case, needs no conversion; anything
+// else goes through the core library's UTF-8 conversion.
+std::string SystemPath(const UTF16String& inPath)
+{
+    std::string narrow(inPath.size(), '\0');
+    for (std::size_t i = 0; i < inPath.size(); ++i)
+    {
+        if (inPath[i] >= 0x80)
+            return vyrcore::string::UTF16ToUTF8(inPath);
+        narrow[i] = static_cast<char>(inPath[i]);
+    }
+    return narrow;
+}
 } // namespace
 
 UTF16String AddTrailingSlash(const UTF16String& inPath)
@@ -87,7 +101,7 @@ bool ExistsOnDisk(const UTF16String& inPath, bool inFollowLinks)
 {
     if (inPath.empty() || inPath.find(u'\0') != UTF16String::npos)
         return false;
-    const std::string path = vyrcore::string::UTF16ToUTF8(inPath);
+    const std::string path = SystemPath(inPath);
     struct stat st;
     const int rc = inFollowLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
     if (rc == 0)
