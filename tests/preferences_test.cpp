@@ -1,0 +1,987 @@
+// The preference store: its folder, the current user's file, loading, typed access, saving
+// only on change, user switching, clearing, and the defaults and back-end mirroring of
+// loading. Every case runs in its own process with its own HOME, so the cached preferences
+// folder is computed afresh in each.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HT/testing/HT.h"
+#include "Kord/testing/Kord.h"
+#include "Preferences.h"
+#include "PreferencesSync.h"
+#include "TestSupport.h"
+#include "vyrcore/classref.h"
+#include "vyrcore/config.h"
+#include "vyrcore/testing/config.h"
+#include "vyrcore/testing/messaging.h"
+
+using namespace Orvo::foundation;
+using orvo::test::AssertCapture;
+using orvo::test::ReadFileBytes;
+using orvo::test::TestHome;
+using orvo::test::U16;
+using orvo::test::U8;
+using orvo::test::WriteFileBytes;
+namespace fs = std::filesystem;
+namespace proplist = vyrcore::proplist;
+
+namespace
+{
+fs::path PrefsDir()
+{
+    return TestHome() / "Documents" / "Corvane" / "Orvo Encoder" / "15.0";
+}
+
+fs::path PrefsFile(const std::string& inUser = "")
+{
+    return inUser.empty() ? PrefsDir() / "OrvoPrefs.xml" : PrefsDir() / inUser / "OrvoPrefs.xml";
+}
+
+std::string Plist(const std::string& inRootBody)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\"><dict>" +
+           inRootBody + "</dict></plist>\n";
+}
+
+std::string OrvoFile(const std::string& inOrvoBody)
+{
+    return Plist("<key>Orvo</key><dict>" + inOrvoBody + "</dict>");
+}
+
+void WriteFile(const fs::path& inPath, const std::string& inBytes)
+{
+    fs::create_directories(inPath.parent_path());
+    WriteFileBytes(inPath, inBytes);
+}
+
+void WriteNuvoUser(const std::string& inUser)
+{
+    WriteFile(PrefsDir() / "OrvoNuvoprefs",
+              Plist("<key>NuvoDataListKey</key><dict><key>CurrentNuvoUserKey</key><string>" +
+                    inUser + "</string></dict>"));
+}
+
+proplist::PropList ReadList(const fs::path& inPath)
+{
+    proplist::PropList list;
+    proplist::utils::LoadPropList(U16(inPath.string()), list, true);
+    return list;
+}
+
+proplist::PropList ReadOrvo(const fs::path& inPath)
+{
+    const proplist::PropList root = ReadList(inPath);
+    const proplist::PropList* orvo = root.GetSubList("Orvo");
+    return orvo != nullptr ? *orvo : proplist::PropList();
+}
+
+// Everything under a folder with the identity of each entry: a rewrite (a new inode from the
+// atomic rename) or a left-over temporary file shows as a difference.
+using TreeState = std::map<std::string, std::tuple<ino_t, long long, std::uintmax_t>>;
+TreeState StateOf(const fs::path& inRoot)
+{
+    TreeState state;
+    for (const auto& entry : fs::recursive_directory_iterator(inRoot))
+    {
+        struct stat st;
+        lstat(entry.path().c_str(), &st);
+        state[entry.path().string()] = {
+            st.st_ino, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::uintmax_t>(st.st_size)};
+    }
+    return state;
+}
+
+ino_t InodeOf(const fs::path& inPath)
+{
+    struct stat st;
+    return stat(inPath.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+CPreferences& Prefs()
+{
+    return *CPreferences::GetInstance();
+}
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vyrcore::config::SetCompanyName(u"Corvane");
+        HT::testing::Reset();
+    }
+    void TearDown() override { CPreferences::Terminate(); }
+};
+
+} // namespace
+
+// ---- Keys and identifiers
+
+TEST_F(PreferencesTest, KeysWithBlanksAreWrittenAndReadBackAsTheyAre)
+{
+    Prefs().SetPref(kPrefKey_PresetPreference, UTF16String(u"H.264 Match Source"));
+    Prefs().SetPref(kPrefKey_IngestPresetPreference, UTF16String(u"Copy only"));
+    CPreferences::Terminate();
+
+    const std::string bytes = ReadFileBytes(PrefsFile());
+    EXPECT_NE(bytes.find("<key>Preset Preference</key>"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("<key>Ingest Preset Preference</key>"), std::string::npos) << bytes;
+    UTF16String preset, ingest;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_PresetPreference, preset));
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_IngestPresetPreference, ingest));
+    EXPECT_EQ(preset, u"H.264 Match Source");
+    EXPECT_EQ(ingest, u"Copy only");
+}
+
+TEST(PreferencesSyncIds, SixthGuidIsTheSecondAndStatusTextsAreInterned)
+{
+    EXPECT_EQ(kSyncItemGuid6, vyrcore::utility::Guid("5C20A4A5-5E7C-4032-85B8-26AD4531FE7B"));
+    EXPECT_EQ(kSyncItemGuid6, kSyncItemGuid2);
+    EXPECT_FALSE(kSyncItemGuid1.IsNil());
+    EXPECT_NE(kSyncItemGuid1, kSyncItemGuid2);
+    EXPECT_EQ(kSyncStatusFailed, vyrcore::utility::ImmutableString("Could not sync"));
+    EXPECT_EQ(kSyncStatusWaiting.str(), "Waiting to sync");
+}
+
+// ---- The preferences folder
+
+struct FolderCase
+{
+    const char* name;
+    bool brisk;
+    bool beta;
+    const char* expected; // below the documents folder
+};
+
+void PrintTo(const FolderCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class PreferencesFolderTest : public PreferencesTest,
+                              public ::testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(PreferencesFolderTest, IsDocumentsCompanyApplicationVersionAndIsCreated)
+{
+    const FolderCase& c = GetParam();
+    Kord::testing::SetRunningBrisk(c.brisk);
+    vyrcore::testing::SetBetaPrime(c.beta);
+    vyrcore::testing::SetApplicationName(u"Brisk");
+    vyrcore::config::SetClientInternalVersion(u"15.1");
+
+    const fs::path expected = TestHome() / "Documents" / c.expected;
+    EXPECT_EQ(U8(CPreferences::GetSystemPrefsDir().FullPath()), expected.string());
+    EXPECT_TRUE(fs::is_directory(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreferencesFolderTest,
+    ::testing::Values(FolderCase{"Release", false, false, "Corvane/Orvo Encoder/15.0"},
+                      FolderCase{"Beta", false, true, "Corvane/Orvo Encoder (Beta)/15.0"},
+                      FolderCase{"Brisk", true, false, "Corvane/Brisk/15.1"},
+                      FolderCase{"BriskBeta", true, true, "Corvane/Brisk/15.1"}),
+    [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+TEST_F(PreferencesTest, FolderIsComputedOnceAndCached)
+{
+    const UTF16String first = CPreferences::GetSystemPrefsDir().FullPath();
+    vyrcore::config::SetCompanyName(u"Other Company");
+    EXPECT_EQ(CPreferences::GetSystemPrefsDir().FullPath(), first);
+    EXPECT_FALSE(fs::exists(TestHome() / "Documents" / "Other Company"));
+}
+
+TEST_F(PreferencesTest, MissingDocumentsFolderFallsBackToAllUsersWithATrace)
+{
+    const fs::path shared = orvo::test::MakeTempDir("shared");
+    vyrcore::testing::SetAllUsersDocumentsDir(U16(shared.string()));
+    unsetenv("HOME"); // the user's own documents folder cannot be found
+    std::vector<std::tuple<int, std::string, std::string>> traces;
+    vyrcore::debug::SetTraceSink(
+        [&](int inLevel, std::string_view inCategory, std::string_view inMessage)
+        { traces.emplace_back(inLevel, inCategory, inMessage); });
+
+    const UTF16String folder = CPreferences::GetSystemPrefsDir().FullPath();
+    vyrcore::debug::SetTraceSink({});
+    setenv("HOME", shared.parent_path().c_str(), 1);
+
+    EXPECT_EQ(U8(folder), (shared / "Corvane/Orvo Encoder/15.0").string());
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(std::get<0>(traces[0]), 0);
+    EXPECT_EQ(std::get<1>(traces[0]), "UserDocumentsDirectory");
+    EXPECT_EQ(std::get<2>(traces[0]),
+              "Could not retrieve the the user documents folder. The application will make use "
+              "the all user documents directory instead.\n");
+}
+
+TEST_F(PreferencesTest, DocumentsFallbackTraceIsSilentWhileItsChannelIsOff)
+{
+    const fs::path shared = orvo::test::MakeTempDir("shared");
+    vyrcore::testing::SetAllUsersDocumentsDir(U16(shared.string()));
+    vyrcore::debug::SetTraceLevel("UserDocumentsDirectory", -1);
+    unsetenv("HOME");
+    int traces = 0;
+    vyrcore::debug::SetTraceSink([&](int, std::string_view, std::string_view) { ++traces; });
+    EXPECT_FALSE(CPreferences::GetSystemPrefsDir().IsEmpty());
+    vyrcore::debug::SetTraceSink({});
+    setenv("HOME", shared.parent_path().c_str(), 1);
+    EXPECT_EQ(traces, 0);
+}
+
+TEST_F(PreferencesTest, FolderErrorLeavesItUncomputedAndTheStoreWritesNothingAnywhere)
+{
+    WriteFile(TestHome() / "Documents", "a file where the documents folder should be");
+    const fs::path work = orvo::test::MakeTempDir("cwd");
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(work);
+
+    EXPECT_TRUE(CPreferences::GetSystemPrefsDir().IsEmpty());
+    EXPECT_TRUE(CPreferences::GetPrefsFile(u"").FullPath().empty());
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    Prefs().SetCurrentUser(u"alice", u"today");
+    CPreferences::Terminate();
+
+    EXPECT_TRUE(fs::is_empty(work)) << "wrote into the working folder";
+    EXPECT_FALSE(fs::exists("/OrvoPrefs.xml"));
+    fs::current_path(oldCwd);
+
+    // The next call computes again and succeeds once the obstacle is gone.
+    fs::remove(TestHome() / "Documents");
+    EXPECT_EQ(U8(CPreferences::GetSystemPrefsDir().FullPath()), PrefsDir().string());
+}
+
+// ---- The current user's file
+
+TEST_F(PreferencesTest, PrefsFileLiesInTheUsersFolderOnlyForAPlainFolderName)
+{
+    struct Case
+    {
+        UTF16String user;
+        std::string expected; // "" for the file without a user
+        bool reported;
+    };
+    const Case kCases[] = {
+        {u"", "", false},
+        {u"alice", "alice", false},
+        {u"Ann Lee", "Ann Lee", false},
+        {u"zo\u00eb", "zo\u00eb", false},
+        {u"ann@example.com", "ann@example.com", false},
+        {u"...", "...", false},
+        {u" ", " ", false},
+        {u".", "", true},
+        {u"..", "", true},
+        {u"../../escape", "", true},
+        {u"a/b", "", true},
+        {u"/etc", "", true},
+        {UTF16String(u"a\0b", 3), "", true},
+        {UTF16String(1, char16_t(0xD800)), "", true},
+    };
+    for (const Case& c : kCases)
+    {
+        AssertCapture capture;
+        const UTF16String path = CPreferences::GetPrefsFile(c.user).FullPath();
+        EXPECT_EQ(U8(path), PrefsFile(c.expected).string()) << U8(c.user);
+        EXPECT_EQ(capture.Count(), c.reported ? 1u : 0u) << U8(c.user);
+    }
+}
+
+TEST_F(PreferencesTest, WithoutSettingsFileThereIsNoUserAndOutValuesStayAsGiven)
+{
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"");
+    UTF16String user = u"keep", login = u"keep too";
+    Prefs().GetCurrentUser(user, login);
+    EXPECT_EQ(user, u"keep");
+    EXPECT_EQ(login, u"keep too");
+}
+
+TEST_F(PreferencesTest, SetCurrentUserWritesSettingsAndSurvivesARestart)
+{
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/shared"));
+    Prefs().SaveCurrentPrefs();
+    Prefs().SetCurrentUser(u"alice", u"2024-05-01");
+
+    const proplist::PropList nuvo = ReadList(PrefsDir() / "OrvoNuvoprefs");
+    const proplist::PropList* data = nuvo.GetSubList("NuvoDataListKey");
+    ASSERT_NE(data, nullptr);
+    UTF16String user, login;
+    EXPECT_TRUE(data->GetValue("CurrentNuvoUserKey", user));
+    EXPECT_TRUE(data->GetValue("NuvoUserLastLoginKey", login));
+    EXPECT_EQ(user, u"alice");
+    EXPECT_EQ(login, u"2024-05-01");
+
+    // alice has no folder yet: saving makes it, so her preferences are not lost.
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    CPreferences::Terminate();
+    ASSERT_TRUE(fs::exists(PrefsFile("alice")));
+    bool warn = true;
+    EXPECT_TRUE(ReadOrvo(PrefsFile("alice")).GetValue("WarnOnRemove", warn));
+    EXPECT_FALSE(warn);
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).GetValue("WarnOnRemove", warn));
+    EXPECT_TRUE(warn) << "the file without a user keeps its own values";
+
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"alice");
+    warn = true;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_WarnOnRemove, warn));
+    EXPECT_FALSE(warn);
+    user.clear();
+    login.clear();
+    Prefs().GetCurrentUser(user, login);
+    EXPECT_EQ(user, u"alice");
+    EXPECT_EQ(login, u"2024-05-01");
+}
+
+TEST_F(PreferencesTest, SwitchingUsersKeepsOrDropsTheValuesInMemory)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/root-user</string>"));
+    WriteFile(PrefsFile("bob"), OrvoFile("<key>OutputFilePath</key><string>/bob</string>"));
+
+    // To a user with a file: unsaved changes are dropped, the user's file is loaded.
+    Prefs().SetPref(kPrefKey_BatchSaveLocation, UTF16String(u"unsaved"));
+    Prefs().SetCurrentUser(u"bob", u"");
+    UTF16String text;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, text));
+    EXPECT_EQ(text, u"/bob");
+    EXPECT_FALSE(Prefs().GetPref(kPrefKey_BatchSaveLocation, text));
+
+    // To a user without a file: what is in memory (unsaved changes too) becomes theirs.
+    Prefs().SetPref(kPrefKey_BatchSaveLocation, UTF16String(u"from bob"));
+    Prefs().SetCurrentUser(u"carol", u"");
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, text));
+    EXPECT_EQ(text, u"/bob");
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_BatchSaveLocation, text));
+    EXPECT_EQ(text, u"from bob");
+    CPreferences::Terminate();
+
+    EXPECT_FALSE(ReadOrvo(PrefsFile("bob")).Has("BatchSaveLocation")) << "bob was not saved";
+    EXPECT_FALSE(fs::exists(PrefsFile("carol"))) << "what carol started from counts as saved";
+}
+
+TEST_F(PreferencesTest, AUserNameThatClimbsOutIsNoUser)
+{
+    const fs::path outside = TestHome() / "Documents" / "Corvane" / "escape";
+    WriteNuvoUser("../../escape");
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/mine</string>"));
+
+    AssertCapture capture;
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"");
+    UTF16String user = u"unchanged", login;
+    Prefs().GetCurrentUser(user, login);
+    EXPECT_EQ(user, u"unchanged");
+    UTF16String text;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, text));
+    EXPECT_EQ(text, u"/mine");
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    CPreferences::Terminate();
+
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).Has("WarnOnRemove"));
+    ASSERT_GE(capture.Count(), 1u);
+    EXPECT_EQ(capture.Reports()[0].condition, "IsPlainFolderName(userName)");
+}
+
+TEST_F(PreferencesTest, DamagedSettingsFileMeansNoUser)
+{
+    for (const std::string& bytes :
+         {std::string("garbage"), Plist("<key>NuvoDataListKey</key><string>x</string>"),
+          Plist("<key>NuvoDataListKey</key><dict><key>CurrentNuvoUserKey</key><integer>7"
+                "</integer></dict>")})
+    {
+        WriteFile(PrefsDir() / "OrvoNuvoprefs", bytes);
+        EXPECT_EQ(Prefs().GetCurrentUser(), u"") << bytes;
+        EXPECT_EQ(U8(CPreferences::GetPrefsFile(Prefs().GetCurrentUser()).FullPath()),
+                  PrefsFile().string());
+        CPreferences::Terminate();
+    }
+}
+
+// ---- Loading: the defaults
+
+namespace
+{
+// The defaults as a loaded store holds them, in the order they are filled in.
+const std::vector<std::pair<std::string, std::string>> kDefaultEntries = {
+    {"WarnOnRemove", "<true/>"},
+    {"AppendPresetNameToFilename", "<false/>"},
+    {"IncrementOutputFilePath", "<true/>"},
+    {"RemoveOnExit", "<true/>"},
+    {"UseOutputFilePath", "<false/>"},
+    {"CacheSideBySideKey", "<false/>"},
+    {"StartWhenIdle", "<false/>"},
+    {"IdleTime", "<real>2</real>"},
+    {"IncludeSourceXMP", "<true/>"},
+    {"TopLevelThinningTemplateFilePath", "<string></string>"},
+    {"PantryThinningTemplateFilePath", "<string></string>"},
+    {"XMPExportOptions", "<integer>10</integer>"},
+    {"PrefKeyPlayChimeOnDoneEncode", "<false/>"},
+    {"PrefAutomateWatchFolderJob", "<true/>"},
+    {"PrefDisplayElapsedQueueTime", "<false/>"},
+    {"WatchFolderWait", "<true/>"},
+    {"WatchFolderWaitTime", "<real>2</real>"},
+};
+
+struct DefaultsCase
+{
+    const char* name;
+    const char* file; // the root list's body; nullptr for no file at all
+    // What differs from kDefaultEntries after loading: a key with its value, or with "" when
+    // the key is absent.
+    std::map<std::string, std::string> expected;
+};
+
+void PrintTo(const DefaultsCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+// The "Orvo" list that the store holds in memory, seen through a save forced by one probe key.
+proplist::PropList OrvoInMemory()
+{
+    Prefs().SetPref("Probe", true);
+    CPreferences::Terminate();
+    proplist::PropList orvo = ReadOrvo(PrefsFile());
+    EXPECT_TRUE(orvo.Remove("Probe"));
+    return orvo;
+}
+
+proplist::PropList ExpectedOrvo(const std::map<std::string, std::string>& inDiffs)
+{
+    std::string body;
+    for (const auto& [key, value] : kDefaultEntries)
+    {
+        const auto diff = inDiffs.find(key);
+        const std::string& shown = diff != inDiffs.end() ? diff->second : value;
+        if (!shown.empty())
+            body += "<key>" + key + "</key>" + shown;
+    }
+    for (const auto& [key, value] : inDiffs)
+    {
+        const bool isDefault = std::any_of(kDefaultEntries.begin(), kDefaultEntries.end(),
+                                           [&](const auto& e) { return e.first == key; });
+        if (!isDefault)
+            body += "<key>" + key + "</key>" + value;
+    }
+    proplist::PropList root;
+    proplist::utils::ParseXML(OrvoFile(body), root, true);
+    return *root.GetSubList("Orvo");
+}
+
+class PreferencesDefaultsTest : public PreferencesTest,
+                                public ::testing::WithParamInterface<DefaultsCase>
+{
+};
+} // namespace
+
+TEST_P(PreferencesDefaultsTest, LoadingFillsInExactlyTheMissingOrMistypedKeys)
+{
+    const DefaultsCase& c = GetParam();
+    if (c.file != nullptr)
+        WriteFile(PrefsFile(), Plist(c.file));
+    const std::string before = c.file != nullptr ? ReadFileBytes(PrefsFile()) : "";
+
+    Prefs();
+    CPreferences::Terminate();
+    if (c.file != nullptr)
+        EXPECT_EQ(ReadFileBytes(PrefsFile()), before) << "filling in defaults caused a save";
+    else
+        EXPECT_FALSE(fs::exists(PrefsFile())) << "filling in defaults caused a save";
+
+    EXPECT_EQ(OrvoInMemory(), ExpectedOrvo(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreferencesDefaultsTest,
+    ::testing::Values(
+        DefaultsCase{"NoFile", nullptr, {}}, DefaultsCase{"EmptyRootList", "", {}},
+        DefaultsCase{"OrvoIsNotAList", "<key>Orvo</key><string>x</string>", {}},
+        DefaultsCase{"StartWhenIdleWithoutIdleTime",
+                     "<key>Orvo</key><dict><key>StartWhenIdle</key><true/></dict>",
+                     {{"StartWhenIdle", "<true/>"}, {"IdleTime", ""}}},
+        DefaultsCase{"IdleTimeWithoutStartWhenIdle",
+                     "<key>Orvo</key><dict><key>IdleTime</key><real>7.5</real></dict>",
+                     {}},
+        DefaultsCase{
+            "WatchFolderWaitKeepsItsTime",
+            "<key>Orvo</key><dict><key>WatchFolderWait</key><false/>"
+            "<key>WatchFolderWaitTime</key><real>9.25</real></dict>",
+            {{"WatchFolderWait", "<false/>"}, {"WatchFolderWaitTime", "<real>9.25</real>"}}},
+        DefaultsCase{"WatchFolderWaitTimeWithoutSwitch",
+                     "<key>Orvo</key><dict><key>WatchFolderWaitTime</key><real>9</real></dict>",
+                     {}},
+        DefaultsCase{"XMPExportOptionsAsText",
+                     "<key>Orvo</key><dict><key>XMPExportOptions</key><string>3</string></dict>",
+                     {}},
+        DefaultsCase{"XMPExportOptionsNegative",
+                     "<key>Orvo</key><dict><key>XMPExportOptions</key><integer>-1</integer></dict>",
+                     {}},
+        DefaultsCase{"XMPExportOptionsTooLarge",
+                     "<key>Orvo</key><dict><key>XMPExportOptions</key><integer>4294967296"
+                     "</integer></dict>",
+                     {}},
+        DefaultsCase{"BoolStoredAsInteger",
+                     "<key>Orvo</key><dict><key>WarnOnRemove</key><integer>0</integer></dict>",
+                     {}},
+        DefaultsCase{"PresentValuesAndOtherKeysStay",
+                     "<key>Orvo</key><dict><key>WarnOnRemove</key><false/>"
+                     "<key>XMPExportOptions</key><integer>3</integer>"
+                     "<key>TopLevelThinningTemplateFilePath</key><string>/t.xmp</string>"
+                     "<key>Custom</key><string>kept</string></dict>",
+                     {{"WarnOnRemove", "<false/>"},
+                      {"XMPExportOptions", "<integer>3</integer>"},
+                      {"TopLevelThinningTemplateFilePath", "<string>/t.xmp</string>"},
+                      {"Custom", "<string>kept</string>"}}}),
+    [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+// ---- Loading: damaged files
+
+struct DamagedCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const DamagedCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class PreferencesDamagedFileTest : public PreferencesTest,
+                                   public ::testing::WithParamInterface<DamagedCase>
+{
+};
+
+TEST_P(PreferencesDamagedFileTest, IsReadAsFarAsItGoesAndKeptBeforeItIsReplaced)
+{
+    const std::string& damaged = GetParam().bytes;
+    WriteFile(PrefsFile(), damaged);
+
+    bool warn = false;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_WarnOnRemove, warn)) << "defaults complete the list";
+    CPreferences::Terminate();
+    EXPECT_EQ(ReadFileBytes(PrefsFile()), damaged) << "replaced without a change";
+    EXPECT_FALSE(fs::exists(PrefsDir() / "OrvoPrefs.xml.bad"));
+
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    CPreferences::Terminate();
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoPrefs.xml.bad"), damaged);
+    UTF16String text;
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).GetValue("OutputFilePath", text));
+    EXPECT_EQ(text, u"/new");
+
+    // The replaced file loads: a later save leaves the kept copy alone.
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/newer"));
+    CPreferences::Terminate();
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoPrefs.xml.bad"), damaged);
+}
+
+namespace
+{
+std::string Truncated()
+{
+    const std::string full = OrvoFile("<key>OutputFilePath</key><string>/old</string>"
+                                      "<key>WarnOnRemove</key><false/>");
+    return full.substr(0, full.size() / 2);
+}
+
+std::string DeeplyNested()
+{
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += "<key>a</key><dict>";
+    for (int i = 0; i < 20000; ++i)
+        body += "</dict>";
+    return Plist("<key>Orvo</key><dict>" + body + "</dict>");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreferencesDamagedFileTest,
+    ::testing::Values(DamagedCase{"Empty", ""}, DamagedCase{"Garbage", "\x01\x02not xml at all"},
+                      DamagedCase{"Truncated", Truncated()},
+                      DamagedCase{"RootIsNotADict",
+                                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
+                      DamagedCase{"InvalidUTF8", OrvoFile("<key>OutputFilePath</key><string>\xff"
+                                                          "\xfe</string>")},
+                      DamagedCase{"DeeplyNested", DeeplyNested()},
+                      DamagedCase{"HugeGarbage", std::string(16 << 20, '<')}),
+    [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+TEST_F(PreferencesTest, DamagedFileThatCannotBeKeptIsNotReplaced)
+{
+    WriteFile(PrefsFile(), "garbage");
+    fs::create_directories(PrefsDir() / "OrvoPrefs.xml.bad" / "in the way");
+
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    Prefs().SaveCurrentPrefs();
+    EXPECT_EQ(ReadFileBytes(PrefsFile()), "garbage");
+
+    fs::remove_all(PrefsDir() / "OrvoPrefs.xml.bad");
+    CPreferences::Terminate(); // the save was not recorded as done: this one writes
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoPrefs.xml.bad"), "garbage");
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).Has("OutputFilePath"));
+}
+
+// ---- Typed access
+
+TEST_F(PreferencesTest, GetPrefReadsOnlyAValueOfTheRequestedType)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>B</key><true/><key>N</key><integer>-5</integer>"
+                                    "<key>U</key><integer>4000000000</integer>"
+                                    "<key>R</key><real>1.5</real><key>S</key><string>s</string>"));
+    bool b = false;
+    unsigned int u = 77;
+    double d = -1.0;
+    UTF16String s = u"unchanged";
+
+    EXPECT_FALSE(Prefs().GetPref("Missing", b));
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(Prefs().GetPref("N", u)) << "a negative integer is no unsigned int";
+    EXPECT_FALSE(Prefs().GetPref("S", u));
+    EXPECT_FALSE(Prefs().GetPref("B", d));
+    EXPECT_FALSE(Prefs().GetPref("R", s));
+    EXPECT_EQ(u, 77u);
+    EXPECT_EQ(d, -1.0);
+    EXPECT_EQ(s, u"unchanged");
+
+    EXPECT_TRUE(Prefs().GetPref("B", b));
+    EXPECT_TRUE(Prefs().GetPref("U", u));
+    EXPECT_TRUE(Prefs().GetPref("R", d));
+    EXPECT_TRUE(Prefs().GetPref("S", s));
+    EXPECT_TRUE(b);
+    EXPECT_EQ(u, 4000000000u);
+    EXPECT_EQ(d, 1.5);
+    EXPECT_EQ(s, u"s");
+}
+
+TEST_F(PreferencesTest, SetPrefValuesSurviveARestartWithTheirTypes)
+{
+    EXPECT_TRUE(Prefs().SetPref(kPrefKey_DelayedStart, true));
+    EXPECT_TRUE(Prefs().SetPref(kPrefKey_XMPExportOptions, 4294967295u));
+    EXPECT_TRUE(Prefs().SetPref(kPrefKey_DelayStartTime, 0.1));
+    EXPECT_TRUE(
+        Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/M\u00fcnchen\r\n\U0001F600")));
+    EXPECT_FALSE(Prefs().SetPref(kPrefKey_BatchSaveLocation, UTF16String(u"a\u0001b")))
+        << "a text the file cannot carry is refused";
+    CPreferences::Terminate();
+
+    bool b = false;
+    unsigned int u = 0;
+    double d = 0;
+    UTF16String s;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_DelayedStart, b));
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_XMPExportOptions, u));
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_DelayStartTime, d));
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, s));
+    EXPECT_TRUE(b);
+    EXPECT_EQ(u, 4294967295u);
+    EXPECT_EQ(d, 0.1);
+    EXPECT_EQ(s, u"/M\u00fcnchen\r\n\U0001F600");
+    EXPECT_FALSE(Prefs().GetPref(kPrefKey_BatchSaveLocation, s));
+}
+
+// ---- Saving
+
+TEST_F(PreferencesTest, ASaveWritesOnceAndNotAgainWhileNothingChanges)
+{
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/out"));
+    Prefs().SaveCurrentPrefs();
+    ASSERT_TRUE(fs::exists(PrefsFile()));
+    const TreeState saved = StateOf(TestHome());
+
+    Prefs().SaveCurrentPrefs();
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/out")); // the same value again
+    CPreferences::Terminate();
+    EXPECT_EQ(StateOf(TestHome()), saved);
+}
+
+TEST_F(PreferencesTest, SetPrefThenTerminateWritesTheFile)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"));
+    const ino_t before = InodeOf(PrefsFile());
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    CPreferences::Terminate();
+
+    EXPECT_NE(InodeOf(PrefsFile()), before) << "replaced by an atomic rename";
+    UTF16String text;
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).GetValue("OutputFilePath", text));
+    EXPECT_EQ(text, u"/new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(PrefsDir()), fs::directory_iterator()), 1)
+        << "only the preference file: no temporary file, no settings file";
+}
+
+TEST_F(PreferencesTest, TerminateWithoutAChangeDoesNotTouchTheDisk)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"));
+    WriteNuvoUser("");
+    const TreeState before = StateOf(TestHome());
+
+    CPreferences::Initialize();
+    UTF16String text;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, text));
+    CPreferences::Terminate();
+    EXPECT_EQ(StateOf(TestHome()), before);
+}
+
+TEST_F(PreferencesTest, AFailedSaveIsTriedAgainByTheNextSave)
+{
+    // A non-empty folder where the file should be: the rename over it fails, even for root.
+    fs::create_directories(PrefsFile() / "blocker");
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    Prefs().SaveCurrentPrefs();
+    EXPECT_TRUE(fs::is_directory(PrefsFile()));
+
+    fs::remove_all(PrefsFile());
+    Prefs().SaveCurrentPrefs();
+    UTF16String text;
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).GetValue("OutputFilePath", text));
+    EXPECT_EQ(text, u"/new");
+}
+
+TEST_F(PreferencesTest, EverythingElseInTheRootIsWrittenBackUnchanged)
+{
+    WriteFile(PrefsFile(), Plist("<key>Another</key><dict><key>x</key><integer>1</integer></dict>"
+                                 "<key>Top</key><string>t</string>"));
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    CPreferences::Terminate();
+
+    proplist::PropList root = ReadList(PrefsFile());
+    proplist::PropList expected;
+    proplist::utils::ParseXML(
+        Plist("<key>Another</key><dict><key>x</key><integer>1</integer></dict>"
+              "<key>Top</key><string>t</string>"),
+        expected, true);
+    EXPECT_TRUE(root.Remove("Orvo"));
+    EXPECT_EQ(root, expected);
+}
+
+TEST_F(PreferencesTest, WriteAllPropsAndReadOrvoPropsWorkOnTheCurrentUsersFile)
+{
+    Prefs().SetCurrentUser(u"dana", u"");
+    proplist::PropList written;
+    written.GetOrCreateSubList("Orvo")->SetValue("OutputFilePath", u"/dana");
+    Prefs().WriteAllProps(written);
+    EXPECT_EQ(ReadList(PrefsFile("dana")), written);
+
+    proplist::PropList into;
+    into.SetValue("Before", true);
+    proplist::PropList* orvo = Prefs().ReadOrvoProps(into);
+    ASSERT_NE(orvo, nullptr);
+    EXPECT_EQ(orvo, into.GetSubList("Orvo"));
+    EXPECT_TRUE(into.Has("Before")) << "merged, not cleared";
+    UTF16String text;
+    EXPECT_TRUE(orvo->GetValue("OutputFilePath", text));
+    EXPECT_EQ(text, u"/dana");
+}
+
+// ---- Clearing
+
+TEST_F(PreferencesTest, ClearPreferencesDeletesThePreferencesFolderAndEmptiesTheStore)
+{
+    vyrcore::config::SetClientPrefsDir(CPreferences::GetSystemPrefsDir().FullPath());
+    Prefs().SetCurrentUser(u"erin", u"");
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/x"));
+    Prefs().SaveCurrentPrefs();
+    ASSERT_TRUE(fs::exists(PrefsFile("erin")));
+
+    EXPECT_EQ(Prefs().ClearPreferences(), 0);
+    EXPECT_FALSE(fs::exists(PrefsDir()));
+    EXPECT_TRUE(fs::is_directory(PrefsDir().parent_path())) << "only the preferences folder";
+
+    AssertCapture capture;
+    UTF16String text = u"unchanged";
+    EXPECT_FALSE(Prefs().GetPref(kPrefKey_OutputFilePath, text));
+    EXPECT_EQ(text, u"unchanged");
+    EXPECT_FALSE(Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/y")));
+    Prefs().SaveCurrentPrefs();
+    CPreferences::Terminate();
+    EXPECT_FALSE(fs::exists(PrefsDir())) << "shut-down re-created the preferences";
+    EXPECT_EQ(capture.Conditions(), (std::vector<std::string>{"mOrvoPropList", "mOrvoPropList"}));
+    EXPECT_EQ(U8(CPreferences::GetSystemPrefsDir().FullPath()), PrefsDir().string());
+    EXPECT_FALSE(fs::exists(PrefsDir())) << "the cached folder is not made again";
+}
+
+TEST_F(PreferencesTest, ClearPreferencesRefusesAFolderThatIsNotTheStoresOwn)
+{
+    const std::string documents = (TestHome() / "Documents").string();
+    for (const std::string& configured : {documents, std::string(), documents + "/Corvane"})
+    {
+        vyrcore::config::SetClientPrefsDir(U16(configured));
+        Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/x"));
+        Prefs().SaveCurrentPrefs();
+
+        AssertCapture capture;
+        EXPECT_EQ(Prefs().ClearPreferences(), -1) << configured;
+        EXPECT_EQ(capture.Conditions(),
+                  (std::vector<std::string>{"Dir::PrefDir() == sSystemPrefDir"}));
+        EXPECT_TRUE(fs::exists(PrefsFile())) << configured;
+        UTF16String text;
+        EXPECT_TRUE(Prefs().GetPref(kPrefKey_OutputFilePath, text)) << "the store is as it was";
+        CPreferences::Terminate();
+    }
+}
+
+TEST_F(PreferencesTest, EachTypedAccessorHasItsOwnSilenceableReport)
+{
+    vyrcore::config::SetClientPrefsDir(CPreferences::GetSystemPrefsDir().FullPath());
+    Prefs().ClearPreferences();
+
+    AssertCapture capture(vyrcore::debug::AssertAction::kIgnoreAlways);
+    bool b = false;
+    double d = 0;
+    Prefs().GetPref("k", b);
+    Prefs().GetPref("k", b); // silenced
+    Prefs().GetPref("k", d);
+    Prefs().SetPref("k", true);
+    Prefs().SetPref("k", true); // silenced
+    Prefs().SetPref("k", 1.0);
+    ASSERT_EQ(capture.Count(), 4u);
+    for (const auto& report : capture.Reports())
+    {
+        EXPECT_EQ(report.condition, "mOrvoPropList");
+        EXPECT_EQ(report.message, "");
+        EXPECT_TRUE(std::string(report.file).ends_with("api/inc/Preferences.h")) << report.file;
+    }
+    EXPECT_NE(capture.Reports()[0].line, capture.Reports()[2].line)
+        << "GetPref and SetPref report their own sites";
+}
+
+// ---- The cloud-account settings
+
+TEST_F(PreferencesTest, SaveNuvoSettingsReportsAMissingPreferencesFolder)
+{
+    Prefs();
+    fs::remove_all(PrefsDir());
+    AssertCapture capture;
+    Prefs().SetCurrentUser(u"fay", u"");
+    EXPECT_EQ(capture.Conditions(), (std::vector<std::string>{"sSystemPrefDir.Exists()"}));
+    EXPECT_FALSE(fs::exists(PrefsDir() / "OrvoNuvoprefs")) << "the folder is not made here";
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"fay") << "the change holds in memory";
+}
+
+// ---- Mirroring with the host back-end
+
+struct MirrorCase
+{
+    const char* name;
+    std::optional<bool> backend; // the back-end's property before
+    bool readOnly;
+    std::optional<bool> queued; // a back-end change pending until Synchronize
+    std::optional<bool> stored; // "CacheSideBySideKey" in the file
+    bool expectedStore;
+    std::optional<bool> expectedBackend;
+    bool expectWarning;
+};
+
+void PrintTo(const MirrorCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class PreferencesMirrorTest : public PreferencesTest,
+                              public ::testing::WithParamInterface<MirrorCase>
+{
+};
+
+TEST_P(PreferencesMirrorTest, LoadPrefsLeavesStoreAndBackEndAgreeing)
+{
+    const MirrorCase& c = GetParam();
+    if (c.stored)
+        WriteFile(PrefsFile(), OrvoFile(std::string("<key>CacheSideBySideKey</key>") +
+                                        (*c.stored ? "<true/>" : "<false/>")));
+    if (c.backend)
+        HT::testing::SetProperty(HT::kPrefsMediaCacheFilesSideBySide, *c.backend);
+    HT::testing::SetPropertyReadOnly(HT::kPrefsMediaCacheFilesSideBySide, c.readOnly);
+    if (c.queued)
+        HT::testing::QueuePropertyChange(HT::kPrefsMediaCacheFilesSideBySide, *c.queued);
+
+    CPreferences::Initialize();
+    bool store = !c.expectedStore;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_CacheSideBySideKey, store));
+    EXPECT_EQ(store, c.expectedStore);
+    EXPECT_EQ(HT::testing::GetProperty(HT::kPrefsMediaCacheFilesSideBySide), c.expectedBackend);
+    EXPECT_EQ(HT::testing::SynchronizeCount(), 1u);
+
+    const auto messages = vyrcore::testing::DrainUIThreadMessages();
+    if (c.expectWarning)
+    {
+        ASSERT_EQ(messages.size(), 1u);
+        const auto* warning =
+            dynamic_cast<const HT::OverrideReadOnlyPropertyWarningMessage*>(messages[0].get());
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->GetPropertyKey(), HT::kPrefsMediaCacheFilesSideBySide);
+    }
+    else
+    {
+        EXPECT_TRUE(messages.empty());
+    }
+
+    // A value that changed is saved with the next save.
+    CPreferences::Terminate();
+    const bool changed = c.stored.value_or(false) != c.expectedStore;
+    ASSERT_EQ(fs::exists(PrefsFile()), c.stored.has_value() || changed);
+    if (fs::exists(PrefsFile()))
+    {
+        bool saved = !c.expectedStore;
+        EXPECT_TRUE(ReadOrvo(PrefsFile()).GetValue("CacheSideBySideKey", saved));
+        EXPECT_EQ(saved, c.expectedStore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferencesMirrorTest,
+    ::testing::Values(
+        MirrorCase{"BackEndValueWins", true, false, {}, false, true, true, false},
+        MirrorCase{"StoreValueGoesToBackEnd", {}, false, {}, true, true, true, false},
+        MirrorCase{"DefaultGoesToBackEnd", {}, false, {}, {}, false, false, false},
+        MirrorCase{"ReadOnlyBackEndKeepsItsValueAndWarns", {}, true, {}, true, true, {}, true},
+        MirrorCase{"QueuedBackEndChangeIsSeen", {}, false, true, false, true, true, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+TEST_F(PreferencesTest, BackEndWithoutPropertyInterfaceFailsInitialize)
+{
+    HT::testing::SetHasPropertiesInterface(false);
+    AssertCapture capture;
+    EXPECT_THROW(CPreferences::Initialize(), vyrcore::classref::NullInterfaceException);
+    EXPECT_EQ(capture.Conditions(), (std::vector<std::string>{"mIPtr != NULL"}));
+    bool value = true;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_CacheSideBySideKey, value)) << "the store exists";
+    EXPECT_FALSE(value);
+}
+
+// ---- The file format
+
+TEST_F(PreferencesTest, ThePreferenceFileIsReadByAStandardPropertyListTool)
+{
+    if (std::system("command -v plistutil >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "plistutil is not installed";
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Users/\u00e5sa/Movies & <Clips>"));
+    Prefs().SetPref(kPrefKey_XMPExportOptions, 4294967295u);
+    Prefs().SetPref(kPrefKey_DelayStartTime, 0.125);
+    Prefs().SetPref(kPrefKey_PresetPreference, UTF16String(u"Match Source"));
+    CPreferences::Terminate();
+
+    const fs::path binary = TestHome() / "prefs.bplist";
+    const fs::path back = TestHome() / "prefs-again.xml";
+    const std::string toBinary =
+        "plistutil -f bin -i '" + PrefsFile().string() + "' -o '" + binary.string() + "'";
+    const std::string toXML =
+        "plistutil -f xml -i '" + binary.string() + "' -o '" + back.string() + "'";
+    ASSERT_EQ(std::system(toBinary.c_str()), 0);
+    ASSERT_EQ(ReadFileBytes(binary).substr(0, 8), "bplist00");
+    ASSERT_EQ(std::system(toXML.c_str()), 0);
+    EXPECT_EQ(ReadList(back), ReadList(PrefsFile())) << "every key with its type and value";
+}
