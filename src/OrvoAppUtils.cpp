@@ -202,7 +202,7 @@ UTF16String AppendPresetNameIfNecessary(const UTF16String& inPath, const bool in
         return inPath;
 
     const vyrcore::filesupport::File file(inPath, vyrcore::filesupport::kStorageDefault);
-    const UTF16String ext = inHasExtension ? file.GetExtension(true) : UTF16String();
+    const UTF16String ext = inHasExtension ? file.GetExtension(false) : UTF16String();
     if (!ext.empty())
     {
         // The extension is cut off by its length, which only fits a path longer than it and

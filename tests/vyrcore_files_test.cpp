@@ -97,8 +97,8 @@ TEST(VyrcoreFiles, FileNamePartsAndParent)
         const File file(c.path);
         EXPECT_EQ(file.GetName(), c.name);
         EXPECT_EQ(file.GetTitle(), c.title);
-        EXPECT_EQ(file.GetExtension(true), c.extWithDot);
-        EXPECT_EQ(file.GetExtension(false), c.extWithDot.empty() ? u"" : c.extWithDot.substr(1));
+        EXPECT_EQ(file.GetExtension(false), c.extWithDot);
+        EXPECT_EQ(file.GetExtension(true), c.extWithDot.empty() ? u"" : c.extWithDot.substr(1));
         EXPECT_EQ(file.Parent().FullPath(), c.parent);
     }
 }

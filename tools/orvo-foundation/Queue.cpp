@@ -288,7 +288,7 @@ int RunQueue(const QueueOptions& inOptions)
         }
         if (placed)
         {
-            formats.push_back(vyrcore::filesupport::File(source16).GetExtension(false));
+            formats.push_back(vyrcore::filesupport::File(source16).GetExtension(true));
             log->WriteToLog(U16("Encoded ") + source16 + u" to " + target, true, kLog);
         }
         else

@@ -319,13 +319,13 @@ UTF16String File::GetTitle() const
     return name.substr(0, dot);
 }
 
-UTF16String File::GetExtension(bool inWithDot) const
+UTF16String File::GetExtension(bool inWithoutDot) const
 {
     const UTF16String name = GetName();
     const auto dot = name.rfind(u'.');
     if (dot == UTF16String::npos || dot == 0)
         return {};
-    return name.substr(inWithDot ? dot : dot + 1);
+    return name.substr(inWithoutDot ? dot + 1 : dot);
 }
 
 // ---- common folders

@@ -97,12 +97,12 @@ public:
 
     UTF16String FullPath() const { return mPath; }
     Dir Parent() const;
-    // "clip.mp4" -> GetName "clip.mp4", GetTitle "clip", GetExtension(true) ".mp4",
-    // GetExtension(false) "mp4". A name that begins with its only dot (".profile") has no
+    // "clip.mp4" -> GetName "clip.mp4", GetTitle "clip", GetExtension(false) ".mp4",
+    // GetExtension(true) "mp4". A name that begins with its only dot (".profile") has no
     // extension.
     UTF16String GetName() const;
     UTF16String GetTitle() const;
-    UTF16String GetExtension(bool inWithDot) const;
+    UTF16String GetExtension(bool inWithoutDot) const;
 
     friend bool operator==(const File& inA, const File& inB) { return inA.mPath == inB.mPath; }
 
