@@ -1,6 +1,7 @@
 #include "vyrcore/bundle.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 
 #include <filesystem>
 #include <map>
@@ -29,22 +30,30 @@ Registry& GetRegistry()
     return *sRegistry;
 }
 
+// True when inBase is the load address of the program itself (not of a shared library).
+bool IsMainProgram(const void* inBase)
+{
+    Dl_info program{};
+    const auto* headers = reinterpret_cast<const void*>(getauxval(AT_PHDR));
+    return headers != nullptr && dladdr(headers, &program) != 0 && program.dli_fbase == inBase;
+}
+
 // The canonical path of the object file containing inAddress; empty when there is none.
 std::filesystem::path ObjectFileContaining(const void* inAddress)
 {
     Dl_info info{};
-    if (inAddress == nullptr || dladdr(inAddress, &info) == 0 || info.dli_fname == nullptr ||
-        *info.dli_fname == '\0')
+    if (inAddress == nullptr || dladdr(inAddress, &info) == 0)
         return {};
     std::error_code error;
-    std::filesystem::path file = std::filesystem::canonical(info.dli_fname, error);
-    if (error)
-    {
-        // The program itself may be named as it was started; /proc knows where it is.
+    std::filesystem::path file;
+    // The loader names the program as it was started (argv[0], perhaps relative to a folder
+    // that is no longer current); the kernel knows where it really is.
+    if (IsMainProgram(info.dli_fbase))
         file = std::filesystem::canonical("/proc/self/exe", error);
-        if (error)
-            return {};
-    }
+    else if (info.dli_fname != nullptr && *info.dli_fname != '\0')
+        file = std::filesystem::canonical(info.dli_fname, error);
+    if (error)
+        return {};
     return file;
 }
 } // namespace

@@ -47,9 +47,10 @@ using BundleRef = const Bundle*;
 // Registers, under inIdentifier, the loaded object (shared library or program) that contains
 // inAddress. Its resource folder is inRelativeResourceFolder taken relative to the folder that
 // holds the object's file ("../share/Name" next to "lib/libName.so"), with "." and ".."
-// resolved. Returns the bundle, or null (with a debug assertion) when the address lies in no
-// loaded object. Registering an identifier again returns the bundle registered first; a second
-// registration from another file is reported with a debug assertion.
+// resolved (an absolute folder is taken as it is). Returns the bundle, or null (with a debug
+// assertion) when the address lies in no loaded object. Registering an identifier again returns the
+// bundle registered first; a second registration from another file is reported with a debug
+// assertion.
 BundleRef RegisterBundleContainingAddress(const UTF8String& inIdentifier, const void* inAddress,
                                           std::string_view inRelativeResourceFolder);
 
