@@ -12,7 +12,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,8 +34,8 @@ using orvo::test::WriteFileBytes;
 using Conditions = std::vector<std::string>;
 
 const std::string kBOM = "\xFF\xFE";
-const std::string kStampPattern = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M)";
-const std::string kHeaderPattern = "\nLog File Created: " + kStampPattern + "\n-{41}";
+// A header block as it reads after MaskStamps.
+const std::string kMaskedHeader = "\nLog File Created: <stamp>\n" + std::string(41, '-');
 
 // The UTF-16LE bytes of a text given as UTF-8.
 std::string LE(const std::string& inUTF8)
@@ -61,9 +60,42 @@ std::string TextOf(const fs::path& inPath, std::size_t inSkip = 0)
     return U8(units);
 }
 
-bool Matches(const std::string& inText, const std::string& inPattern)
+// True when inText holds a stamp of the form "06/01/2024 03:04:05 PM" at inAt.
+bool IsStamp(const std::string& inText, std::size_t inAt)
 {
-    return std::regex_match(inText, std::regex(inPattern));
+    static const char kForm[] = "NN/NN/NNNN NN:NN:NN XM";
+    if (inText.size() < inAt + 22)
+        return false;
+    for (std::size_t i = 0; i < 22; ++i)
+    {
+        const char c = inText[inAt + i];
+        const bool ok = kForm[i] == 'N'   ? (c >= '0' && c <= '9')
+                        : kForm[i] == 'X' ? (c == 'A' || c == 'P')
+                                          : c == kForm[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// inText with every stamp replaced by "<stamp>", for comparing blocks that carry the current
+// time.
+std::string MaskStamps(const std::string& inText)
+{
+    std::string masked;
+    for (std::size_t i = 0; i < inText.size();)
+    {
+        if (IsStamp(inText, i))
+        {
+            masked += "<stamp>";
+            i += 22;
+        }
+        else
+        {
+            masked += inText[i++];
+        }
+    }
+    return masked;
 }
 
 vyrcore::UTF16String P(const fs::path& inPath)
@@ -156,8 +188,8 @@ TEST_F(LogFileTest, WorkedExampleIsWrittenByteForByte)
     const auto footerAt = text.rfind(footerLabel);
     ASSERT_NE(footerAt, std::string::npos) << text;
     const std::string footerStamp = text.substr(footerAt + footerLabel.size(), 22);
-    EXPECT_TRUE(Matches(headerStamp, kStampPattern)) << headerStamp;
-    EXPECT_TRUE(Matches(footerStamp, kStampPattern)) << footerStamp;
+    EXPECT_TRUE(IsStamp(headerStamp, 0)) << headerStamp;
+    EXPECT_TRUE(IsStamp(footerStamp, 0)) << footerStamp;
 
     const std::string dashes(41, '-');
     const std::string expected = kBOM + LE("\n" // line 1
@@ -296,10 +328,12 @@ TEST_F(LogFileTest, TraceCarriesUTF8AndFollowsConfigurationChanges)
 {
     LogFile& log = BareLog();
     TraceCapture traces;
-    log.WriteToLog(u"Café 😀", true, kWriteWhereTrace, 1717247100);
+    // Off first, then on: an answer kept past a configuration change would lose the later
+    // records (the trace service itself drops records of a category that is off).
     vyrcore::debug::SetTraceLevel("Orvo", -1);
     log.WriteToLog(u"silenced", false, kWriteWhereTrace, 0);
     vyrcore::debug::SetTraceLevel("Orvo", 1);
+    log.WriteToLog(u"Café 😀", true, kWriteWhereTrace, 1717247100);
     log.WriteToLog(u"again", false, kWriteWhereTrace, 0);
     vyrcore::debug::ResetTraceLevel("Orvo");
 
@@ -471,7 +505,7 @@ TEST_F(LogFileTest, TranslatedLabelsSetTheDashCountAndBothFilesGetTheSameBlock)
 {
     // Cyrillic letters are one code unit each but two bytes in UTF-8; the emoji is two code
     // units: the rule must count code units.
-    const std::string header = "Журнал создан 😀: ";
+    const std::string header = "Журнал 😀: ";
     const std::string footer = "Журнал закрыт: ";
     const fs::path resources = orvo::test::MakeTempDir("resources");
     fs::create_directory(resources / "strings");
@@ -488,12 +522,11 @@ TEST_F(LogFileTest, TranslatedLabelsSetTheDashCountAndBothFilesGetTheSameBlock)
 
     const std::size_t headerUnits = U16(header).size() + 22 + 1;
     const std::size_t footerUnits = U16(footer).size() + 22 + 2;
-    ASSERT_EQ(headerUnits, 41u);
-    const std::string pattern =
-        "\n" + header + kStampPattern + "\n-{" + std::to_string(headerUnits) + "}" + "\n\n-{" +
-        std::to_string(footerUnits) + "}" + "\n" + footer + kStampPattern + "\n\n";
+    const std::string expected = "\n" + header + "<stamp>\n" + std::string(headerUnits, '-') +
+                                 "\n\n" + std::string(footerUnits, '-') + "\n" + footer +
+                                 "<stamp>\n\n";
     const std::string text = TextOf(mLog);
-    EXPECT_TRUE(Matches(text, pattern)) << text;
+    EXPECT_EQ(MaskStamps(text), expected);
     EXPECT_EQ(ReadFileBytes(mErrorLog), ReadFileBytes(mLog));
 }
 
@@ -569,14 +602,14 @@ TEST_F(LogFileTest, FirstUsePreparesEachStartingSituation)
         {
         case After::kBOMAndHeader:
             EXPECT_EQ(ReadFileBytes(inPath).substr(0, 4), kBOM + LE("\n"));
-            EXPECT_TRUE(Matches(TextOf(inPath, 2), kHeaderPattern)) << TextOf(inPath, 2);
+            EXPECT_EQ(MaskStamps(TextOf(inPath, 2)), kMaskedHeader);
             break;
         case After::kBOMOnly:
             EXPECT_EQ(ReadFileBytes(inPath), kBOM);
             break;
         case After::kHeaderOnly:
             EXPECT_EQ(ReadFileBytes(inPath).substr(0, 2), LE("\n"));
-            EXPECT_TRUE(Matches(TextOf(inPath), kHeaderPattern)) << TextOf(inPath);
+            EXPECT_EQ(MaskStamps(TextOf(inPath)), kMaskedHeader);
             break;
         case After::kUnchanged:
             EXPECT_EQ(ReadFileBytes(inPath), kOldContent);
