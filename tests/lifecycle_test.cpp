@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "HT/testing/HT.h"
 #include "OrvoAppFoundation.h"
 #include "OrvoSharedAsyncExecutor.h"
 #include "OrvoVersion.h"
 #include "Preferences.h"
 #include "TestSupport.h"
+#include "vyrcore/classref.h"
 #include "vyrcore/config.h"
 #include "vyrcore/threads.h"
 
@@ -101,6 +103,42 @@ TEST_F(Lifecycle, UnmatchedTerminateChangesNothing)
     Terminate();
     fs::remove(PrefsFile());
     OnOtherThread([] { vyrcore::threads::RegisterCurrentThreadAsMainThread(); });
+    Initialize();
+    EXPECT_TRUE(vyrcore::threads::CurrentThreadIsMainThread());
+    Terminate();
+}
+
+TEST_F(Lifecycle, FailedStartPassesTheErrorOnReleasesTheLockAndIsNotRetried)
+{
+    HT::testing::SetHasPropertiesInterface(false);
+    EXPECT_THROW(Initialize(), vyrcore::classref::NullInterfaceException);
+    // The start stopped before the executor: no thread was registered.
+    EXPECT_FALSE(vyrcore::threads::CurrentThreadIsMainThread());
+
+    // The lock was released (another thread gets in) and the count stands at 1, so nobody
+    // retries the start.
+    bool threw = true;
+    OnOtherThread(
+        [&]
+        {
+            try
+            {
+                Initialize();
+                threw = false;
+            }
+            catch (...)
+            {
+            }
+        });
+    EXPECT_FALSE(threw);
+    HT::testing::SetHasPropertiesInterface(true);
+    Initialize();
+    EXPECT_FALSE(vyrcore::threads::CurrentThreadIsMainThread());
+
+    // The Terminate matching the failed Initialize stops what did start.
+    Terminate();
+    Terminate();
+    Terminate();
     Initialize();
     EXPECT_TRUE(vyrcore::threads::CurrentThreadIsMainThread());
     Terminate();

@@ -85,13 +85,14 @@ TEST(Pictor, DrawsOnItsSurfaceAndMustGoBeforeIt)
     EXPECT_EQ(0, vyrui::testing::LiveSurfaceCount());
 }
 
+vyrui::pictor::Pictor* volatile sLeftBound = nullptr;
+
 TEST(Pictor, SurfaceDeletedUnderABoundPictorIsReported)
 {
     vyrui::pictor::MemorySupplier supplier;
     auto* surface = supplier.NewOffscreenSurface(1, 1, 1);
-    // Never destroyed (destroying it would touch the deleted surface); a static keeps it
-    // reachable.
-    [[maybe_unused]] static vyrui::pictor::Pictor* sLeftBound = nullptr;
+    // Never destroyed (destroying it would touch the deleted surface); a global keeps it
+    // reachable, so leak checkers do not count it.
     sLeftBound = new vyrui::pictor::Pictor(&supplier, surface);
     AssertCapture reports;
     delete surface;
