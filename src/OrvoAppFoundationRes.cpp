@@ -15,10 +15,10 @@ vyrcore::utility::deprecated_auto_ptr<vyrui::utility::ResourceManager> sResource
 vyrcore::bundle::BundleRef RegisterFoundationBundle()
 {
     // Any address inside this library names the file it was loaded from; the resource folder
-    // sits one level up from the library's folder.
+    // lies at a fixed place relative to the library's folder.
     static const char sAnchor = 0;
     return vyrcore::bundle::RegisterBundleContainingAddress(kOrvoFoundationBundleIdentifier,
-                                                            &sAnchor, "../" ORVO_RESOURCE_DIR_REL);
+                                                            &sAnchor, ORVO_RESOURCE_DIR_FROM_LIB);
 }
 
 // Registered at load time, so that the localiser knows the library's strings before the
