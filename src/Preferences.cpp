@@ -2,10 +2,12 @@
 // start-up mirroring of the media-cache preference with the host back-end.
 #include "Preferences.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "HT/HT.h"
 #include "Kord/Kord.h"
@@ -199,6 +201,14 @@ void FillInDefaults(CPreferences& ioPrefs)
         ioPrefs.SetPref(kPrefKey_WatchFolderWaitTime, kDefault_WatchFolderWaitTime);
 }
 
+// True for the errors of opening a path at which no file stands: nothing there, a folder
+// there, or a path that cannot lead to a file.
+bool NamesNoFile(int inErrno)
+{
+    return inErrno == ENOENT || inErrno == ENOTDIR || inErrno == EISDIR || inErrno == ELOOP ||
+           inErrno == ENAMETOOLONG;
+}
+
 // Copies the bytes of inFile beside it, replacing an earlier copy. Raises file_exception when
 // the copy cannot be made.
 void KeepDamagedCopy(const File& inFile)
@@ -224,7 +234,8 @@ CPreferences* CPreferences::GetInstance()
     if (mPrefObject != nullptr)
         return mPrefObject;
     mPrefObject = new CPreferences();
-    if (!GetPrefsFile(mPrefObject->GetCurrentUser()).Exists())
+    // Whether the current user's file exists was found out by the load just made.
+    if (!mPrefObject->mPrefsFileFound)
     {
         delete mPrefObject;
         mPrefObject = nullptr;
@@ -291,19 +302,30 @@ UTF16String CPreferences::GetPresetsSubFolderName()
 
 // ---- Loading and saving
 
-void CPreferences::LoadPrefsFile(const File& inFile, PropList& ioList, bool inReplace)
+bool CPreferences::ReadPrefsFile(const File& inFile, PropList& ioList)
 {
+    if (inFile.FullPath().empty())
+        return false;
+    // One attempt to read instead of a look first: a file that is not there fails to open
+    // before the list is touched, and the system is asked once instead of twice.
     try
     {
-        vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, inReplace);
+        vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, false);
         if (mDamagedPrefsFile == inFile)
             mDamagedPrefsFile = File();
+        return true;
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        if (NamesNoFile(e.ErrorCode()))
+            return false;
     }
     catch (...)
     {
-        // What the read produced stays in the list; the file is kept before it is replaced.
-        mDamagedPrefsFile = inFile;
     }
+    // What the read produced stays in the list; the file is kept before it is replaced.
+    mDamagedPrefsFile = inFile;
+    return true;
 }
 
 void CPreferences::SavePrefsFile(const File& inFile, const PropList& inList)
@@ -320,12 +342,12 @@ void CPreferences::SavePrefsFile(const File& inFile, const PropList& inList)
 
 void CPreferences::LoadPropList()
 {
-    const File file = GetPrefsFile(GetCurrentUser());
-    if (file.Exists())
-    {
-        mRootPropList.Clear();
-        LoadPrefsFile(file, mRootPropList, false);
-    }
+    // A missing file leaves the root list as it is: empty in a new instance, the previous
+    // user's preferences right after a change of user.
+    PropList loaded;
+    mPrefsFileFound = ReadPrefsFile(GetPrefsFile(GetCurrentUser()), loaded);
+    if (mPrefsFileFound)
+        mRootPropList = std::move(loaded);
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
     FillInDefaults(*this);
     // Taken after the defaults, so that filling them in does not by itself cause a save.
@@ -334,9 +356,7 @@ void CPreferences::LoadPropList()
 
 PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
 {
-    const File file = GetPrefsFile(GetCurrentUser());
-    if (file.Exists())
-        LoadPrefsFile(file, ioProps, false);
+    ReadPrefsFile(GetPrefsFile(GetCurrentUser()), ioProps);
     return ioProps.GetOrCreateSubList(kOrvoPrefsListKey);
 }
 

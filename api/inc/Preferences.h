@@ -209,8 +209,10 @@ private:
     CPreferences(const CPreferences&) = delete;
     CPreferences& operator=(const CPreferences&) = delete;
 
-    // Loads inFile into ioList; remembers the file as damaged when the read fails.
-    void LoadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList, bool inReplace);
+    // Reads inFile into ioList (merged). False when there is no such file, and ioList is
+    // untouched; true when the file was there, whether it read completely or not. A failed
+    // read is absorbed and remembers the file as damaged.
+    bool ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
     // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
     // library's file or folder error on failure.
     void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
@@ -221,6 +223,8 @@ private:
     PropList mSavedOrvoPropList;
     // The preference file whose last read failed; its bytes are kept before it is replaced.
     vyrcore::filesupport::File mDamagedPrefsFile;
+    // Whether the last LoadPropList found the current user's preference file.
+    bool mPrefsFileFound = false;
 
     static CPreferences* mPrefObject;
     static vyrcore::filesupport::Dir sSystemPrefDir;
