@@ -5,13 +5,16 @@
 // into an empty file), line ends of one code unit U+000A, no carriage returns. Every write
 // appends one record that begins with a line end and has none at its end, so the last line of
 // one record is ended by the next record's leading line end. A record is U+000A, optionally a
-// timestamp "MM/DD/YYYY hh:mm:ss AM" and " : ", then the entry's text unchanged.
+// timestamp "MM/DD/YYYY hh:mm:ss AM" and " : ", then the entry's text unchanged. Stamps are
+// local time, formatted with the process's global locale; a time that the system cannot break
+// down into local time is stamped "00/00/0000 00:00:00 AM", as wide as any other stamp.
 //
 // Nothing is buffered and no file handle is held between operations: each write opens the
 // file it needs, appends, and closes it again before returning. A failure to create, open or
 // write a file is reported through the core library's debug assertion service and otherwise
 // absorbed: the write skips that file, serves the other destinations, and the next write tries
-// again. No write reports a failure to its caller; only OpenLogFile returns false.
+// again. No write reports a failure to its caller; only OpenLogFile returns false. Other
+// exceptions (memory, ...) pass to the caller with the locks released and no file left open.
 //
 // Threads. The writes are serialised by the log's write lock, a process-wide recursive mutex,
 // so every record lands whole, and the records of one WriteFooter land together. The
