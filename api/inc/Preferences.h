@@ -20,7 +20,8 @@
 //   the old file as it was, and the next save tries again.
 // - A preference file that fails to load is kept: before a save replaces it, its bytes are
 //   copied beside it as "OrvoPrefs.xml.bad" (one copy, the latest).
-// - File and folder errors are absorbed; nothing here throws them to the caller.
+// - File and folder errors of reading and saving are absorbed; only ClearPreferences lets a
+//   failure to delete the folder reach its caller.
 //
 // Threads: no operation takes a lock. Use the instance from one thread at a time, normally
 // the application's main thread.
@@ -184,7 +185,8 @@ public:
     void SaveCurrentPrefs();
     // A full reset: empties the store and deletes the preferences folder with everything in
     // it. Refused (an assertion, nothing changes, result -1) unless the core library's
-    // preferences folder is this store's own; 0 otherwise.
+    // preferences folder is this store's own; 0 otherwise. A folder that cannot be deleted
+    // raises vyrcore::filesupport::dir_exception, with the store already emptied.
     int ClearPreferences();
 
     // The cloud-account settings ("OrvoNuvoprefs"), loaded once per instance.
