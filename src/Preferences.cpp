@@ -11,6 +11,7 @@
 
 #include "HT/HT.h"
 #include "Kord/Kord.h"
+#include "OrvoVersion.h"
 #include "PreferencesSync.h"
 #include "vyrcore/config.h"
 #include "vyrcore/string.h"
@@ -42,8 +43,7 @@ const UTF8String kNuvoDataListKey("NuvoDataListKey");
 const UTF8String kCurrentNuvoUserKey("CurrentNuvoUserKey");
 const UTF8String kNuvoUserLastLoginKey("NuvoUserLastLoginKey");
 
-// The application folder of the preferences folder outside Brisk.
-const UTF16String kOrvoPrefsAppFolderName(u"Orvo Encoder");
+// Appended to the application folder's name on a beta build.
 const UTF16String kBetaFolderSuffix(u" (Beta)");
 // Beside a preference file that failed to load, the copy of its bytes kept before a save
 // replaces it.
@@ -113,7 +113,7 @@ Dir GetOrvoSystemPrefDirLocal()
         UTF16String appName = config::GetApplicationName();
         if (!brisk)
         {
-            appName = kOrvoPrefsAppFolderName;
+            appName = kOrvoApplicationName;
             if (config::IsBetaPrime())
                 appName += kBetaFolderSuffix;
         }
