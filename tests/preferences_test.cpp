@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -468,12 +469,12 @@ proplist::PropList ExpectedOrvo(const std::map<std::string, std::string>& inDiff
         if (!shown.empty())
             body += "<key>" + key + "</key>" + shown;
     }
-    for (const auto& [key, value] : inDiffs)
+    for (const auto& diff : inDiffs)
     {
         const bool isDefault = std::any_of(kDefaultEntries.begin(), kDefaultEntries.end(),
-                                           [&](const auto& e) { return e.first == key; });
+                                           [&](const auto& e) { return e.first == diff.first; });
         if (!isDefault)
-            body += "<key>" + key + "</key>" + value;
+            body += "<key>" + diff.first + "</key>" + diff.second;
     }
     proplist::PropList root;
     proplist::utils::ParseXML(OrvoFile(body), root, true);
