@@ -7,6 +7,20 @@
 //
 // Files use the standard XML property-list format (plist version 1.0 with its document type),
 // readable by ordinary property-list tools.
+//
+// Text: keys and strings hold only what XML 1.0 can carry, so that every saved file reads back
+// with the same values. SetValue refuses the rest (unpaired surrogates; controls other than
+// tab, line feed and carriage return; U+FFFE and U+FFFF; keys that are not valid UTF-8). A
+// carriage return is written as "&#13;" and reads back as a carriage return; a raw carriage
+// return in a file (and CR LF) reads as a line feed, as XML prescribes.
+//
+// Reals: NaN is written "nan", infinities "+infinity" and "-infinity"; reading accepts these
+// and "inf"/"infinity" in any case, with an optional sign. Other reals are written in the
+// shortest form that reads back as the same double (-0.0 keeps its sign).
+//
+// Cost: a list is a sorted array. Lookups are binary searches; adding a new key or removing
+// one moves the entries after it, which is cheap for lists of up to some thousands of keys.
+// A load sorts once. Lists are not thread-safe; concurrent const use is.
 #pragma once
 
 #include <cstdint>
@@ -60,13 +74,18 @@ public:
     // Narrow text and pointers would otherwise silently pick the bool overload.
     bool SetValue(std::string_view inKey, const char* inValue) = delete;
 
-    // The sub-list under inKey, or null when the key is missing or holds another kind.
+    // The sub-list under inKey, or null when the key is missing or holds another kind. The
+    // pointer stays valid while other entries are added or removed, and across SetSubList
+    // or a merging load of the same key; replacing or removing the key itself, Clear and
+    // destroying the list end it.
     PropList* GetSubList(std::string_view inKey);
     const PropList* GetSubList(std::string_view inKey) const;
     // The sub-list under inKey, made empty when missing. A value of another kind under the
     // key is replaced by the new empty list. Never null.
     PropList* GetOrCreateSubList(std::string_view inKey);
-    // Stores a copy of inList under inKey, replacing any earlier value.
+    // Stores a copy of inList under inKey, replacing any earlier value. inList may be this
+    // list or lie inside it. A key that XML cannot carry is accepted here (as by
+    // GetOrCreateSubList), and a later save of the list fails.
     void SetSubList(std::string_view inKey, const PropList& inList);
 
     bool Has(std::string_view inKey) const;
@@ -97,6 +116,15 @@ namespace utils
 // Raises filesupport::file_exception when the file cannot be read or is not a well-formed
 // property list whose root is a dict (empty, truncated, non-XML, invalid UTF-8, values out of
 // range); ioList may then hold part of the file.
+//
+// In detail: the merge is shallow (a dict in the file replaces the whole sub-list of that
+// key; a sub-list replaced so keeps its address). A key given twice in one dict keeps its
+// last value. Entries of the kinds a PropList cannot hold (array, data, date) are skipped and
+// the rest loads; any other element, text between entries, integers outside the 64-bit
+// range, reals outside the double range, character references to characters XML forbids and
+// dicts nested more than 256 deep make the file malformed. A file that cannot be read leaves
+// ioList untouched; a malformed one adds nothing to it (with inReplace it is left empty).
+// Only regular files are read (a pipe or device path is refused without waiting on it).
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 
 // Writes inList to inPath atomically: a temporary file in the same folder, flushed, renamed
@@ -104,9 +132,16 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 // is a symbolic link, the file it points to is replaced and the link stays. On any failure the
 // old file is left as it was and filesupport::file_exception (or dir_exception for the
 // folder) is raised.
+//
+// In detail: the temporary file is ".<name>.XXXXXX" (unique, created exclusively) and gets the
+// old file's permission bits, or 0644 for a new file. A dangling link makes the file it
+// names. A folder, device or pipe at the path is refused, never replaced. A list that cannot
+// be written (a key XML cannot carry, sub-lists nested more than 256 deep) raises
+// file_exception before anything touches the disk. When the folder flush itself fails after
+// the rename, the new file is in place and file_exception is still raised.
 void SavePropList(const UTF16String& inPath, const PropList& inList);
 
-// The in-memory forms of the two above; ParseXML raises file_exception with an empty path.
+// The in-memory forms of the two above; both raise file_exception with an empty path.
 std::string SerializeToXML(const PropList& inList);
 void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace);
 } // namespace utils

@@ -1,0 +1,272 @@
+// LoadPropList and SavePropList: property-list files on disk.
+//
+// A save never changes the old file in place. It writes a new file beside it under a unique
+// temporary name, flushes it, renames it over the old one and flushes the folder, so after a
+// crash or power cut the file holds either the old or the new content, never a mix. Until the
+// rename every failure removes the temporary file and leaves the old one as it was.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vyrcore/filesupport.h"
+#include "vyrcore/proplist.h"
+#include "vyrcore/string.h"
+
+namespace vyrcore::proplist::utils
+{
+namespace
+{
+using filesupport::dir_exception;
+using filesupport::file_exception;
+
+// Links followed before giving up, as the system does for paths.
+constexpr int kMaxLinkHops = 40;
+// Room kept for the temporary name's own characters within the system's name limit.
+constexpr std::size_t kMaxTempStemBytes = 200;
+constexpr mode_t kNewFileMode = 0644;
+
+std::string SystemReason(int inErrno)
+{
+    return std::generic_category().message(inErrno);
+}
+
+[[noreturn]] void ThrowFile(const UTF16String& inPath, const std::string& inWhat, int inErrno)
+{
+    throw file_exception(inPath, inWhat + ": " + SystemReason(inErrno), inErrno);
+}
+
+std::string NarrowPath(const UTF16String& inPath)
+{
+    if (inPath.empty())
+        throw file_exception(inPath, "empty path", ENOENT);
+    if (!string::IsValidUTF16(inPath))
+        throw file_exception(inPath, "the path is not valid UTF-16", EINVAL);
+    return string::UTF16ToUTF8(inPath);
+}
+
+// The folder part of a path ("." for a bare name, "/" for a name in the root).
+std::string FolderOf(const std::string& inPath)
+{
+    const std::size_t slash = inPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return inPath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& inPath)
+{
+    const std::size_t slash = inPath.rfind('/');
+    return slash == std::string::npos ? inPath : inPath.substr(slash + 1);
+}
+
+// Follows symbolic links in the last component of inPath until it names something that is
+// not a link, or nothing (a dangling link names the file it would point to).
+std::string ResolveFinalLink(const UTF16String& inOriginal, std::string inPath)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop)
+    {
+        struct stat st;
+        if (lstat(inPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return inPath;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(inPath.c_str(), target.data(), target.size());
+        if (length < 0)
+            ThrowFile(inOriginal, "cannot read the symbolic link " + inPath, errno);
+        if (static_cast<std::size_t>(length) >= target.size())
+            throw file_exception(inOriginal, "symbolic link target too long", ENAMETOOLONG);
+        target.resize(static_cast<std::size_t>(length));
+        inPath = target.starts_with('/') ? target : FolderOf(inPath) + "/" + target;
+    }
+    throw file_exception(inOriginal, "too many levels of symbolic links", ELOOP);
+}
+
+void WriteAll(int inFD, const std::string& inBytes, const UTF16String& inPath)
+{
+    const char* data = inBytes.data();
+    std::size_t left = inBytes.size();
+    while (left > 0)
+    {
+        const ssize_t written = write(inFD, data, left);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ThrowFile(inPath, "cannot write the new file", errno);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Removes the temporary file unless the rename has taken it over.
+class TempFile
+{
+public:
+    TempFile(std::string inPath, int inFD) : mPath(std::move(inPath)), mFD(inFD) {}
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile()
+    {
+        if (mFD >= 0)
+            close(mFD);
+        if (!mPath.empty())
+            unlink(mPath.c_str());
+    }
+
+    int FD() const { return mFD; }
+    const std::string& Path() const { return mPath; }
+    // Closes the descriptor, reporting the error close may carry from delayed writes.
+    int Close()
+    {
+        const int result = close(mFD);
+        mFD = -1;
+        return result;
+    }
+    void Release() { mPath.clear(); }
+
+private:
+    std::string mPath;
+    int mFD;
+};
+
+void SyncFolder(const std::string& inFolder, const UTF16String& inPath)
+{
+    const int fd = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFile(inPath, "cannot open the folder to flush it", errno);
+    const int result = fsync(fd);
+    const int err = errno;
+    close(fd);
+    // Some file systems cannot flush a folder at all (EINVAL); the rename stands either way.
+    if (result != 0 && err != EINVAL)
+        ThrowFile(inPath, "cannot flush the folder", err);
+}
+
+void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
+{
+    const std::string target = ResolveFinalLink(inPath, NarrowPath(inPath));
+    const std::string name = NameOf(target);
+    if (name.empty() || name == "." || name == "..")
+        throw file_exception(inPath, "the path names a folder", EISDIR);
+    const std::string folder = FolderOf(target);
+
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        if (!string::IsValidUTF8(folder))
+            throw dir_exception(inPath, "the folder's path is not valid UTF-8", EINVAL);
+        filesupport::Dir(string::UTF8ToUTF16(folder)).Create();
+    }
+
+    mode_t mode = kNewFileMode;
+    if (stat(target.c_str(), &st) == 0)
+    {
+        // Renaming over a folder, a device or a pipe would destroy it.
+        if (S_ISDIR(st.st_mode))
+            throw file_exception(inPath, "a folder stands where the file should be", EISDIR);
+        if (!S_ISREG(st.st_mode))
+            throw file_exception(inPath, "not a regular file", EINVAL);
+        mode = st.st_mode & 07777;
+    }
+    else if (errno != ENOENT)
+        ThrowFile(inPath, "cannot look at the old file", errno);
+
+    std::string pattern =
+        folder + "/." + name.substr(0, std::min(name.size(), kMaxTempStemBytes)) + ".XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        ThrowFile(inPath, "cannot create a temporary file in " + folder, errno);
+    TempFile temp(pattern, fd);
+
+    if (fchmod(temp.FD(), mode) != 0)
+        ThrowFile(inPath, "cannot set the new file's permissions", errno);
+    WriteAll(temp.FD(), inBytes, inPath);
+    if (fsync(temp.FD()) != 0)
+        ThrowFile(inPath, "cannot flush the new file", errno);
+    if (temp.Close() != 0)
+        ThrowFile(inPath, "cannot close the new file", errno);
+    if (rename(temp.Path().c_str(), target.c_str()) != 0)
+        ThrowFile(inPath, "cannot replace the old file", errno);
+    temp.Release();
+    SyncFolder(folder, inPath);
+}
+
+std::string ReadWholeFile(const UTF16String& inPath)
+{
+    // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are read.
+    const int fd = open(NarrowPath(inPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        ThrowFile(inPath, "cannot open", errno);
+    struct Closer
+    {
+        int mFD;
+        ~Closer() { close(mFD); }
+    } closer{fd};
+
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        ThrowFile(inPath, "cannot look at the file", errno);
+    if (S_ISDIR(st.st_mode))
+        throw file_exception(inPath, "a folder, not a property-list file", EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw file_exception(inPath, "not a regular file", EINVAL);
+
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t size = 0;
+    while (true)
+    {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ThrowFile(inPath, "cannot read", errno);
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+} // namespace
+
+void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
+{
+    const std::string bytes = ReadWholeFile(inPath);
+    try
+    {
+        ParseXML(bytes, ioList, inReplace);
+    }
+    catch (const file_exception& e)
+    {
+        throw file_exception(inPath, e.Reason(), e.ErrorCode());
+    }
+}
+
+void SavePropList(const UTF16String& inPath, const PropList& inList)
+{
+    std::string bytes;
+    try
+    {
+        bytes = SerializeToXML(inList);
+    }
+    catch (const file_exception& e)
+    {
+        throw file_exception(inPath, e.Reason(), e.ErrorCode());
+    }
+    WriteFileAtomically(inPath, bytes);
+}
+} // namespace vyrcore::proplist::utils

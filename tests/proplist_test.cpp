@@ -1,0 +1,836 @@
+// The core library's property lists: the in-memory list, its XML files, atomic saves, and
+// files exchanged with a standard property-list tool (plistutil).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/proplist.h"
+
+using namespace vyrcore;
+using namespace vyrcore::proplist;
+using filesupport::dir_exception;
+using filesupport::file_exception;
+using orvo::test::MakeTempDir;
+using orvo::test::ReadFileBytes;
+using orvo::test::U16;
+using orvo::test::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Strings that XML carries only with care; each must come back exactly.
+const std::vector<UTF16String>& HardStrings()
+{
+    static const std::vector<UTF16String> kStrings = {
+        u"",
+        u"a\rb",     // a lone carriage return
+        u"a\r\nb\r", // CR LF, and a CR at the end
+        u"\r",
+        u"\tcol\tcol\n\nline\n", // tab and line feeds
+        u"   ",                  // whitespace only
+        u" \n\t ",
+        u"  padded  ",
+        u"&<>\"' ]]> &amp; &#13; <![CDATA[x]]> <!-- c -->",
+        u"\u00e9t\u00e9 \u0391\u03b2\u03b3 \u0416\u0438 \u65e5\u672c\u8a9e \u2028",
+        u"\U0001F600 \U0010FFFF", // surrogate pairs, the last code point
+        u"\uFFFD \uFFFC \uFDD0 \u007F \u0085 \uE000",
+    };
+    return kStrings;
+}
+
+// A list with every kind, the integer and real limits, special reals, nesting and non-ASCII
+// keys and values. NaN is left out: it never compares equal (tests check it separately).
+PropList MakeSample()
+{
+    PropList list;
+    list.SetValue("true", true);
+    list.SetValue("false", false);
+    list.SetValue("int64 min", std::numeric_limits<std::int64_t>::min());
+    list.SetValue("int64 max", std::numeric_limits<std::int64_t>::max());
+    list.SetValue("int32 min", std::numeric_limits<std::int32_t>::min());
+    list.SetValue("uint32 max", std::numeric_limits<std::uint32_t>::max());
+    list.SetValue("zero", std::int32_t{0});
+    list.SetValue("minus one", std::int64_t{-1});
+    list.SetValue("double max", std::numeric_limits<double>::max());
+    list.SetValue("double lowest", std::numeric_limits<double>::lowest());
+    list.SetValue("double min", std::numeric_limits<double>::min());
+    list.SetValue("denormal", std::numeric_limits<double>::denorm_min());
+    list.SetValue("tenth", 0.1);
+    list.SetValue("third", 1.0 / 3.0);
+    list.SetValue("whole real", 42.0);
+    list.SetValue("+inf", kInf);
+    list.SetValue("-inf", -kInf);
+    list.SetValue("cl\u00e9 \u65e5\u672c \U0001F511", UTF16String(u"non-ASCII key"));
+    list.SetValue("key with <&> and \r", UTF16String(u"markup in a key"));
+    list.SetValue("", UTF16String(u"empty key"));
+    for (std::size_t i = 0; i < HardStrings().size(); ++i)
+        EXPECT_TRUE(list.SetValue("hard " + std::to_string(i), HardStrings()[i])) << i;
+    PropList* outer = list.GetOrCreateSubList("outer");
+    outer->SetValue("level", std::int32_t{1});
+    PropList* middle = outer->GetOrCreateSubList("middle");
+    middle->SetValue("level", 2.5);
+    middle->GetOrCreateSubList("inner")->SetValue("deepest", UTF16String(u"\u00fcber"));
+    middle->GetOrCreateSubList("empty");
+    return list;
+}
+
+fs::path SaveToTemp(const PropList& inList, const std::string& inName = "list.xml")
+{
+    const fs::path path = MakeTempDir() / inName;
+    utils::SavePropList(U16(path.string()), inList);
+    return path;
+}
+
+PropList LoadFile(const fs::path& inPath)
+{
+    PropList list;
+    utils::LoadPropList(U16(inPath.string()), list, true);
+    return list;
+}
+
+std::vector<std::string> ListFolder(const fs::path& inFolder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(inFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Plist(const std::string& inDictContent)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>" +
+           inDictContent + "</dict>\n</plist>\n";
+}
+} // namespace
+
+// ---- the list in memory ----
+
+TEST(PropList, SavedListLoadsBackWithEveryKindAndValue)
+{
+    PropList sample = MakeSample();
+    sample.SetValue("nan", std::nan(""));
+    sample.SetValue("minus zero", -0.0);
+    const fs::path path = SaveToTemp(sample);
+
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""),
+              std::string::npos);
+    // A raw carriage return would read back as a line feed.
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+
+    PropList loaded = LoadFile(path);
+    double nan = 0, minusZero = 1;
+    ASSERT_TRUE(loaded.GetValue("nan", nan));
+    EXPECT_TRUE(std::isnan(nan));
+    ASSERT_TRUE(loaded.GetValue("minus zero", minusZero));
+    EXPECT_TRUE(std::signbit(minusZero));
+    EXPECT_TRUE(loaded.Remove("nan"));
+    EXPECT_TRUE(loaded.Remove("minus zero"));
+    EXPECT_EQ(loaded, MakeSample());
+    for (std::size_t i = 0; i < HardStrings().size(); ++i)
+    {
+        UTF16String text;
+        EXPECT_TRUE(loaded.GetValue("hard " + std::to_string(i), text));
+        EXPECT_EQ(text, HardStrings()[i]) << "hard string " << i;
+    }
+    // What a load gives, a save writes again byte for byte.
+    EXPECT_EQ(utils::SerializeToXML(MakeSample()), utils::SerializeToXML(loaded));
+}
+
+TEST(PropList, SetValueRefusesTextXmlCannotCarryAndKeepsTheOldValue)
+{
+    struct Case
+    {
+        const char* what;
+        UTF16String text;
+    };
+    const Case kCases[] = {
+        {"lone high surrogate at the end", UTF16String(u"ab") + char16_t(0xD83D)},
+        {"lone high surrogate inside", UTF16String(u"a") + char16_t(0xD83D) + u"b"},
+        {"lone low surrogate", UTF16String(u"a") + char16_t(0xDE00)},
+        {"surrogates in the wrong order", UTF16String{char16_t(0xDE00), char16_t(0xD83D)}},
+        {"NUL", UTF16String(u"a\0b", 3)},
+        {"U+0001", u"a\u0001"},
+        {"vertical tab", u"\u000B"},
+        {"form feed", u"\u000C"},
+        {"U+001F", u"\u001F"},
+        {"U+FFFE", u"\uFFFE"},
+        {"U+FFFF", u"x\uFFFF"},
+    };
+    for (const Case& c : kCases)
+    {
+        PropList list;
+        ASSERT_TRUE(list.SetValue("key", UTF16String(u"old")));
+        EXPECT_FALSE(list.SetValue("key", c.text)) << c.what;
+        EXPECT_FALSE(list.SetValue("new", c.text)) << c.what;
+        UTF16String value;
+        EXPECT_TRUE(list.GetValue("key", value));
+        EXPECT_EQ(value, u"old") << c.what;
+        EXPECT_FALSE(list.Has("new")) << c.what;
+    }
+
+    PropList list;
+    for (const char* key : {"\xFF", "caf\xC3", "a\x01", "\xEF\xBF\xBF", "\xED\xA0\x80"})
+    {
+        EXPECT_FALSE(list.SetValue(key, true)) << "key " << key;
+        EXPECT_FALSE(list.SetValue(key, std::int32_t{1}));
+        EXPECT_FALSE(list.SetValue(key, 1.0));
+        EXPECT_FALSE(list.SetValue(key, UTF16String(u"v")));
+    }
+    EXPECT_FALSE(list.SetValue("null", static_cast<const char16_t*>(nullptr)));
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(PropList, TypedReadsFailOnMissingMistypedAndOutOfRangeValues)
+{
+    PropList list;
+    list.SetValue("bool", true);
+    list.SetValue("zero", std::int32_t{0});
+    list.SetValue("minus one", std::int32_t{-1});
+    list.SetValue("int32 max", std::numeric_limits<std::int32_t>::max());
+    list.SetValue("int32 min", std::numeric_limits<std::int32_t>::min());
+    list.SetValue("uint32 max", std::numeric_limits<std::uint32_t>::max());
+    list.SetValue("2^32", std::int64_t{1} << 32);
+    list.SetValue("int64 min", std::numeric_limits<std::int64_t>::min());
+    list.SetValue("real", 1.0);
+    list.SetValue("text", UTF16String(u"1"));
+    list.GetOrCreateSubList("list")->SetValue("inner", true);
+
+    // Each row: what each typed read must give (nullopt: false, output left as it was).
+    struct Case
+    {
+        const char* key;
+        std::optional<bool> b;
+        std::optional<std::int32_t> i32;
+        std::optional<std::uint32_t> u32;
+        std::optional<std::int64_t> i64;
+        std::optional<double> real;
+        std::optional<UTF16String> text;
+    };
+    constexpr auto kI32Max = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kI32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
+    const Case kCases[] = {
+        {"missing", {}, {}, {}, {}, {}, {}},
+        {"bool", true, {}, {}, {}, {}, {}},
+        {"zero", {}, 0, 0u, 0, {}, {}},
+        {"minus one", {}, -1, {}, -1, {}, {}},
+        {"int32 max", {}, kI32Max, std::uint32_t(kI32Max), kI32Max, {}, {}},
+        {"int32 min", {}, kI32Min, {}, kI32Min, {}, {}},
+        {"uint32 max", {}, {}, kU32Max, kU32Max, {}, {}},
+        {"2^32", {}, {}, {}, std::int64_t{1} << 32, {}, {}},
+        {"int64 min", {}, {}, {}, std::numeric_limits<std::int64_t>::min(), {}, {}},
+        {"real", {}, {}, {}, {}, 1.0, {}},
+        {"text", {}, {}, {}, {}, {}, UTF16String(u"1")},
+        {"list", {}, {}, {}, {}, {}, {}},
+    };
+    const auto check = [&](const char* key, const auto& expected, auto sentinel)
+    {
+        auto value = sentinel;
+        const bool read = list.GetValue(key, value);
+        EXPECT_EQ(read, expected.has_value()) << key;
+        EXPECT_EQ(value, expected.value_or(sentinel)) << key;
+    };
+    for (const Case& c : kCases)
+    {
+        check(c.key, c.b, false);
+        check(c.key, c.i32, std::int32_t{77});
+        check(c.key, c.u32, std::uint32_t{77});
+        check(c.key, c.i64, std::int64_t{77});
+        check(c.key, c.real, 7.5);
+        check(c.key, c.text, UTF16String(u"sentinel"));
+    }
+    EXPECT_NE(list.GetSubList("list"), nullptr);
+    EXPECT_EQ(list.GetSubList("text"), nullptr);
+    EXPECT_EQ(list.GetSubList("missing"), nullptr);
+}
+
+TEST(PropList, WritesReplaceRemoveAndKeysComeSorted)
+{
+    PropList list;
+    EXPECT_TRUE(list.IsEmpty());
+    list.SetValue("b", std::int32_t{1});
+    list.SetValue("b", UTF16String(u"now text"));
+    EXPECT_EQ(list.Kind("b"), ValueKind::kString);
+    list.SetValue("\xC3\xA9", true); // é sorts after every ASCII key by bytes
+    list.SetValue("B", 2.0);
+    list.SetValue("a", false);
+    EXPECT_EQ(list.Keys(), (std::vector<UTF8String>{"B", "a", "b", "\xC3\xA9"}));
+    EXPECT_EQ(list.Size(), 4u);
+    EXPECT_EQ(list.Kind("missing"), std::nullopt);
+
+    // GetOrCreateSubList replaces a value of another kind and finds an existing list again.
+    PropList* sub = list.GetOrCreateSubList("b");
+    EXPECT_EQ(list.Kind("b"), ValueKind::kList);
+    EXPECT_TRUE(sub->IsEmpty());
+    EXPECT_EQ(list.GetOrCreateSubList("b"), sub);
+
+    EXPECT_TRUE(list.Remove("a"));
+    EXPECT_FALSE(list.Remove("a"));
+    EXPECT_EQ(list.Keys(), (std::vector<UTF8String>{"B", "b", "\xC3\xA9"}));
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list, PropList());
+}
+
+// Callers keep a sub-list's address for a long time (the preference store's list of its own
+// keys inside the root list), while entries around it come and go.
+TEST(PropList, SubListAddressSurvivesChangesAroundIt)
+{
+    PropList root;
+    PropList* kept = root.GetOrCreateSubList("m");
+    kept->SetValue("x", std::int32_t{1});
+    for (int i = 0; i < 2000; ++i)
+        root.SetValue((i % 2 ? "a" : "z") + std::to_string(i), i);
+    for (int i = 0; i < 2000; i += 3)
+        root.Remove((i % 2 ? "a" : "z") + std::to_string(i));
+    root.GetOrCreateSubList("n");
+    ASSERT_EQ(root.GetSubList("m"), kept);
+
+    PropList other;
+    other.SetValue("y", true);
+    root.SetSubList("m", other);
+    EXPECT_EQ(root.GetSubList("m"), kept);
+    EXPECT_EQ(*kept, other);
+
+    // A merging load that brings the same key refills the list in place.
+    const fs::path path = MakeTempDir() / "m.xml";
+    WriteFileBytes(path, Plist("<key>m</key><dict><key>z</key><string>from file</string></dict>"));
+    utils::LoadPropList(U16(path.string()), root, false);
+    EXPECT_EQ(root.GetSubList("m"), kept);
+    UTF16String text;
+    EXPECT_TRUE(kept->GetValue("z", text));
+    EXPECT_EQ(text, u"from file");
+    EXPECT_FALSE(kept->Has("y"));
+}
+
+TEST(PropList, SubListsAreDeepCopiesEvenOfTheListItself)
+{
+    PropList list;
+    list.GetOrCreateSubList("a")->SetValue("v", std::int32_t{1});
+    list.SetSubList("copy of a", *list.GetSubList("a"));
+    list.SetSubList("a", *list.GetSubList("a"));
+    list.SetSubList("self", list);
+    list.GetSubList("a")->SetValue("v", std::int32_t{2});
+
+    std::int32_t v = 0;
+    EXPECT_TRUE(list.GetSubList("copy of a")->GetValue("v", v));
+    EXPECT_EQ(v, 1);
+    const PropList* self = list.GetSubList("self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->Keys(), (std::vector<UTF8String>{"a", "copy of a"}));
+    EXPECT_TRUE(self->GetSubList("a")->GetValue("v", v));
+    EXPECT_EQ(v, 1);
+
+    PropList copy(list);
+    copy.GetSubList("self")->GetSubList("a")->SetValue("v", std::int32_t{3});
+    EXPECT_TRUE(self->GetSubList("a")->GetValue("v", v));
+    EXPECT_EQ(v, 1);
+    list = *list.GetSubList("self"); // assigning a list its own child
+    EXPECT_EQ(list.Keys(), (std::vector<UTF8String>{"a", "copy of a"}));
+}
+
+TEST(PropList, EqualityComparesKeysKindsAndValuesDeeply)
+{
+    const PropList base = MakeSample();
+    EXPECT_EQ(base, MakeSample());
+    EXPECT_EQ(PropList(), PropList(PropList()));
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(PropList&);
+    };
+    const Case kCases[] = {
+        {"another value", [](PropList& l) { l.SetValue("zero", std::int32_t{1}); }},
+        {"integer vs real", [](PropList& l) { l.SetValue("zero", 0.0); }},
+        {"bool vs integer", [](PropList& l) { l.SetValue("true", std::int32_t{1}); }},
+        {"string vs integer", [](PropList& l) { l.SetValue("zero", UTF16String(u"0")); }},
+        {"empty list vs empty string", [](PropList& l) { l.GetOrCreateSubList("hard 0"); }},
+        {"an extra key", [](PropList& l) { l.SetValue("extra", true); }},
+        {"a missing key", [](PropList& l) { l.Remove("false"); }},
+        {"a deep difference",
+         [](PropList& l)
+         {
+             l.GetSubList("outer")->GetSubList("middle")->GetSubList("inner")->SetValue(
+                 "deepest", UTF16String(u"uber"));
+         }},
+        {"a deep extra list",
+         [](PropList& l) { l.GetSubList("outer")->GetSubList("middle")->GetOrCreateSubList("x"); }},
+    };
+    for (const Case& c : kCases)
+    {
+        PropList changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base) << c.what;
+        EXPECT_NE(base, changed) << c.what;
+    }
+
+    PropList withNaN;
+    withNaN.SetValue("nan", std::nan(""));
+    EXPECT_NE(withNaN, withNaN);
+}
+
+// ---- files ----
+
+TEST(PropListFile, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile)
+{
+    const fs::path root = MakeTempDir();
+    const fs::path folder = root / "Pr\u00e9f\u00e9rences \u65e5\u672c" / "alice";
+    const fs::path path = folder / "OrvoPrefs.xml";
+    utils::SavePropList(U16(path.string()), MakeSample());
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"OrvoPrefs.xml"});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(LoadFile(path), MakeSample());
+
+    // A later save keeps the old file's permissions.
+    fs::permissions(path, fs::perms(0600));
+    PropList changed;
+    changed.SetValue("changed", true);
+    utils::SavePropList(U16(path.string()), changed);
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"OrvoPrefs.xml"});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(LoadFile(path), changed);
+}
+
+TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
+{
+    enum class Error
+    {
+        kFile,
+        kDir
+    };
+    struct Case
+    {
+        const char* what;
+        Error error;
+        // Prepares the folder; returns the path to save to and the list to save.
+        std::pair<fs::path, PropList> (*setUp)(const fs::path& root);
+    };
+    static const std::string kOld = Plist("<key>old</key><true/>");
+    const Case kCases[] = {
+        {"a file stands where the folder should be", Error::kDir,
+         [](const fs::path& root)
+         {
+             WriteFileBytes(root / "blocker", kOld);
+             return std::pair{root / "blocker" / "prefs.xml", MakeSample()};
+         }},
+        {"a folder stands where the file should be", Error::kFile,
+         [](const fs::path& root)
+         {
+             fs::create_directory(root / "prefs.xml");
+             WriteFileBytes(root / "prefs.xml" / "inside", kOld);
+             return std::pair{root / "prefs.xml", MakeSample()};
+         }},
+        {"the list holds a key XML cannot carry", Error::kFile,
+         [](const fs::path& root)
+         {
+             WriteFileBytes(root / "prefs.xml", kOld);
+             PropList list = MakeSample();
+             list.GetOrCreateSubList("outer")->GetOrCreateSubList("bad \x01 key");
+             return std::pair{root / "prefs.xml", list};
+         }},
+        {"the system refuses the write half-way", Error::kFile,
+         [](const fs::path& root)
+         {
+             WriteFileBytes(root / "prefs.xml", kOld);
+             // Writes beyond 4 KiB fail with EFBIG, for root too.
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{};
+             getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &limit);
+             PropList list;
+             list.SetValue("big", UTF16String(20000, u'x'));
+             return std::pair{root / "prefs.xml", list};
+         }},
+    };
+    for (const Case& c : kCases)
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const fs::path root = MakeTempDir();
+        const auto [path, list] = c.setUp(root);
+        const auto before = ListFolder(root);
+        bool raised = false;
+        try
+        {
+            utils::SavePropList(U16(path.string()), list);
+        }
+        catch (const dir_exception&)
+        {
+            raised = c.error == Error::kDir;
+        }
+        catch (const file_exception& e)
+        {
+            raised = c.error == Error::kFile;
+            EXPECT_EQ(e.Path(), U16(path.string())) << c.what;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(raised) << c.what;
+        EXPECT_EQ(ListFolder(root), before) << c.what;
+        std::error_code ignored;
+        const fs::path old = fs::is_directory(path, ignored) ? path / "inside"
+                             : fs::exists(path, ignored)     ? path
+                                                             : root / "blocker";
+        EXPECT_EQ(ReadFileBytes(old), kOld) << c.what;
+    }
+}
+
+TEST(PropListFile, SaveThroughSymbolicLinkReplacesItsTargetAndKeepsTheLink)
+{
+    const fs::path root = MakeTempDir();
+    fs::create_directory(root / "real");
+    WriteFileBytes(root / "real" / "prefs.xml", Plist("<key>old</key><true/>"));
+    fs::create_symlink("real/prefs.xml", root / "link.xml");
+    fs::create_symlink("link.xml", root / "link-to-link.xml");
+    fs::create_symlink("real/new.xml", root / "dangling.xml");
+
+    for (const char* name : {"link.xml", "link-to-link.xml", "dangling.xml"})
+    {
+        PropList list;
+        list.SetValue("saved through", UTF16String(U16(name)));
+        utils::SavePropList(U16((root / name).string()), list);
+        EXPECT_TRUE(fs::is_symlink(root / name)) << name;
+        EXPECT_EQ(LoadFile(root / name), list) << name;
+    }
+    EXPECT_EQ(fs::read_symlink(root / "link.xml"), "real/prefs.xml");
+    EXPECT_EQ(ListFolder(root / "real"), (std::vector<std::string>{"new.xml", "prefs.xml"}));
+    EXPECT_EQ(ListFolder(root),
+              (std::vector<std::string>{"dangling.xml", "link-to-link.xml", "link.xml", "real"}));
+}
+
+TEST(PropListFile, LoadRaisesFileErrorWithPathForMalformedFilesAndAddsNothing)
+{
+    const std::string valid = utils::SerializeToXML(MakeSample());
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<key>k</key><dict>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</dict>";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case kCases[] = {
+        {"empty file", ""},
+        {"whitespace only", " \n\t\n"},
+        {"not XML", "OrvoPrefs: yes\n"},
+        {"binary", std::string("\x00\x01\x02\xff", 4)},
+        {"truncated inside a value", valid.substr(0, valid.size() / 2)},
+        {"truncated after the dict", valid.substr(0, valid.rfind("</plist>"))},
+        {"NUL inside a string", Plist(std::string("<key>k</key><string>a") + '\0' + "b</string>")},
+        {"invalid UTF-8 in a string", Plist("<key>k</key><string>caf\xE9</string>")},
+        {"invalid UTF-8 in a key", Plist("<key>\xFF</key><true/>")},
+        {"overlong UTF-8", Plist("<key>k</key><string>\xC0\xAF</string>")},
+        {"UTF-8 encoded surrogate", Plist("<key>k</key><string>\xED\xA0\x80</string>")},
+        {"raw control character", Plist("<key>k</key><string>a\x01</string>")},
+        {"raw U+FFFF", Plist("<key>k</key><string>\xEF\xBF\xBF</string>")},
+        {"reference to U+0001", Plist("<key>k</key><string>&#1;</string>")},
+        {"reference to NUL", Plist("<key>k</key><string>a&#0;b</string>")},
+        {"reference to a surrogate", Plist("<key>k</key><string>&#xD800;</string>")},
+        {"reference beyond Unicode", Plist("<key>k</key><string>&#x110000;</string>")},
+        {"unknown entity", Plist("<key>k</key><string>&nbsp;</string>")},
+        {"bare ampersand", Plist("<key>k</key><string>a & b</string>")},
+        {"root is an array", "<plist version=\"1.0\"><array/></plist>"},
+        {"root is a string", "<plist version=\"1.0\"><string>x</string></plist>"},
+        {"root is not plist", "<dict><key>k</key><true/></dict>"},
+        {"empty plist", "<plist version=\"1.0\"/>"},
+        {"two dicts", "<plist><dict/><dict/></plist>"},
+        {"two root elements", "<plist><dict/></plist><plist><dict/></plist>"},
+        {"key without value", Plist("<key>k</key>")},
+        {"value without key", Plist("<true/>")},
+        {"two keys in a row", Plist("<key>a</key><key>b</key><true/>")},
+        {"unknown element", Plist("<key>k</key><color>red</color>")},
+        {"element inside a string", Plist("<key>k</key><string>a<b/>c</string>")},
+        {"text between entries", Plist("<key>a</key><true/>stray<key>b</key><true/>")},
+        {"content in true", Plist("<key>k</key><true>yes</true>")},
+        {"integer above int64", Plist("<key>k</key><integer>9223372036854775808</integer>")},
+        {"integer below int64", Plist("<key>k</key><integer>-9223372036854775809</integer>")},
+        {"integer with junk", Plist("<key>k</key><integer>12abc</integer>")},
+        {"empty integer", Plist("<key>k</key><integer/>")},
+        {"integer with spaces", Plist("<key>k</key><integer> 5</integer>")},
+        {"hex integer", Plist("<key>k</key><integer>0x10</integer>")},
+        {"two signs", Plist("<key>k</key><integer>+-5</integer>")},
+        {"real with junk", Plist("<key>k</key><real>1.5x</real>")},
+        {"real beyond double", Plist("<key>k</key><real>1e999</real>")},
+        {"dicts nested 100000 deep", Plist(deep)},
+    };
+    const fs::path folder = MakeTempDir();
+    for (const Case& c : kCases)
+    {
+        const fs::path path = folder / "bad.xml";
+        WriteFileBytes(path, c.bytes);
+        PropList list;
+        list.SetValue("kept", true);
+        const PropList before = list;
+        try
+        {
+            utils::LoadPropList(U16(path.string()), list, false);
+            ADD_FAILURE() << c.what << ": loaded";
+        }
+        catch (const file_exception& e)
+        {
+            EXPECT_EQ(e.Path(), U16(path.string())) << c.what;
+            EXPECT_FALSE(e.Reason().empty()) << c.what;
+        }
+        EXPECT_EQ(list, before) << c.what;
+    }
+}
+
+TEST(PropListFile, LoadReadsWhatOtherToolsWrite)
+{
+    const std::string xml =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<!-- no document type -->\r\n"
+        "<plist version=\"1.0\">\r\n<dict>\r\n"
+        "\t<key>zebra</key>\r\n\t<string>first\r\nline</string>\r\n" // CR LF reads as LF
+        "\t<key>apple</key><true />\r\n"
+        "\t<key>dup</key><integer>1</integer>\r\n"
+        "\t<key>entities</key><string>&amp;&lt;&gt;&quot;&apos;&#233;&#x1F600;&#13;</string>\n"
+        "\t<key>cdata</key><string>a<![CDATA[<b> & ]]>c<!-- dropped -->d</string>\n"
+        "\t<key>plus</key><integer>+5</integer>\n"
+        "\t<key>exp</key><real>1E3</real>\n"
+        "\t<key>neg inf</key><real>-inf</real>\n"
+        "\t<key>pos inf</key><real>+infinity</real>\n"
+        "\t<key>nan</key><real>NaN</real>\n"
+        "\t<key>empty dict</key><dict>\n\t</dict>\n"
+        "\t<key>empty string</key><string/>\n"
+        "\t<key>array</key><array><string>x</string><dict><key>q</key><true/></dict></array>\n"
+        "\t<key>data</key><data>AAEC</data>\n"
+        "\t<key>date</key><date>2024-01-02T03:04:05Z</date>\n"
+        "\t<key>dup</key><integer>2</integer>\n"
+        "\t<key>sub</key><dict><key>b</key><false/><key>a</key><real>0.0</real></dict>\n"
+        "</dict>\r\n</plist>\r\n";
+    const fs::path path = MakeTempDir() / "other.xml";
+    WriteFileBytes(path, xml);
+    PropList loaded = LoadFile(path);
+
+    double nan = 0;
+    ASSERT_TRUE(loaded.GetValue("nan", nan));
+    EXPECT_TRUE(std::isnan(nan));
+    loaded.Remove("nan");
+
+    PropList expected;
+    expected.SetValue("zebra", UTF16String(u"first\nline"));
+    expected.SetValue("apple", true);
+    expected.SetValue("dup", std::int32_t{2});
+    expected.SetValue("entities", UTF16String(u"&<>\"'\u00e9\U0001F600\r"));
+    expected.SetValue("cdata", UTF16String(u"a<b> & cd"));
+    expected.SetValue("plus", std::int32_t{5});
+    expected.SetValue("exp", 1000.0);
+    expected.SetValue("neg inf", -kInf);
+    expected.SetValue("pos inf", kInf);
+    expected.GetOrCreateSubList("empty dict");
+    expected.SetValue("empty string", UTF16String());
+    PropList* sub = expected.GetOrCreateSubList("sub");
+    sub->SetValue("a", 0.0);
+    sub->SetValue("b", false);
+    EXPECT_EQ(loaded, expected);
+}
+
+TEST(PropListFile, LoadMergesOrReplacesAndLeavesTheListOnReadErrors)
+{
+    const fs::path folder = MakeTempDir();
+    const fs::path path = folder / "prefs.xml";
+    WriteFileBytes(path, Plist("<key>shared</key><string>new</string>"
+                               "<key>sub</key><dict><key>b</key><true/></dict>"));
+    PropList start;
+    start.SetValue("kept", std::int32_t{1});
+    start.SetValue("shared", UTF16String(u"old"));
+    start.GetOrCreateSubList("sub")->SetValue("a", true);
+
+    PropList merged = start;
+    utils::LoadPropList(U16(path.string()), merged, false);
+    PropList expected;
+    expected.SetValue("kept", std::int32_t{1});
+    expected.SetValue("shared", UTF16String(u"new"));
+    expected.GetOrCreateSubList("sub")->SetValue("b", true); // a dict replaces, never merges
+    EXPECT_EQ(merged, expected);
+
+    PropList replaced = start;
+    utils::LoadPropList(U16(path.string()), replaced, true);
+    expected.Remove("kept");
+    EXPECT_EQ(replaced, expected);
+
+    mkfifo((folder / "pipe").c_str(), 0644); // opening it must not wait for a writer
+    for (const fs::path& unreadable : {folder / "missing.xml", folder, folder / "pipe"})
+    {
+        PropList list = start;
+        EXPECT_THROW(utils::LoadPropList(U16(unreadable.string()), list, true), file_exception)
+            << unreadable;
+        EXPECT_EQ(list, start) << unreadable;
+    }
+    try
+    {
+        PropList list;
+        utils::LoadPropList(U16((folder / "missing.xml").string()), list, true);
+    }
+    catch (const file_exception& e)
+    {
+        EXPECT_EQ(e.ErrorCode(), ENOENT);
+        EXPECT_EQ(e.Path(), U16((folder / "missing.xml").string()));
+    }
+}
+
+// What a save writes, a load reads back, up to the same nesting limit.
+TEST(PropListFile, NestingLimitIsTheSameForSaveAndLoad)
+{
+    PropList root;
+    PropList* level = &root;
+    for (int depth = 1; depth < 256; ++depth)
+        level = level->GetOrCreateSubList("d");
+    level->SetValue("bottom", true);
+    const fs::path path = SaveToTemp(root);
+    EXPECT_EQ(LoadFile(path), root);
+
+    level->GetOrCreateSubList("one too deep");
+    EXPECT_THROW(utils::SerializeToXML(root), file_exception);
+}
+
+// ---- a standard property-list tool ----
+
+namespace
+{
+// Runs plistutil (found on PATH) to convert inFrom into inTo: XML to binary or back.
+void ConvertWithPlistutil(const fs::path& inFrom, const fs::path& inTo)
+{
+    std::optional<fs::path> tool;
+    const char* pathVariable = std::getenv("PATH");
+    std::string paths = pathVariable ? pathVariable : "";
+    for (std::size_t start = 0; start <= paths.size() && !tool;)
+    {
+        const std::size_t end = std::min(paths.find(':', start), paths.size());
+        const fs::path candidate = fs::path(paths.substr(start, end - start)) / "plistutil";
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            tool = candidate;
+        start = end + 1;
+    }
+    ASSERT_TRUE(tool) << "plistutil is not on PATH: install Debian's libplist-utils "
+                         "(scripts/install-deps.sh does)";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        execl(tool->c_str(), "plistutil", "-i", inFrom.c_str(), "-o", inTo.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "plistutil -i " << inFrom << " -o " << inTo << " failed";
+}
+
+// XML to binary and back to XML with plistutil; returns the tool's XML file.
+fs::path RoundTripThroughPlistutil(const fs::path& inXML)
+{
+    const fs::path binary = inXML.string() + ".bin";
+    const fs::path back = inXML.string() + ".back.xml";
+    ConvertWithPlistutil(inXML, binary);
+    ConvertWithPlistutil(binary, back);
+    return back;
+}
+} // namespace
+
+TEST(PropListInterop, PlistutilReadsWhatWeSave)
+{
+    PropList sample = MakeSample();
+    sample.SetValue("nan", std::nan(""));
+    const fs::path ours = SaveToTemp(sample);
+    const fs::path back = RoundTripThroughPlistutil(ours);
+    if (HasFatalFailure())
+        return;
+
+    // The tool read "&#13;" as a carriage return; it writes it raw, which every XML reader
+    // (ours too) then reads as a line feed. The expected list follows that.
+    const std::string backBytes = ReadFileBytes(back);
+    EXPECT_NE(backBytes.find("a\rb"), std::string::npos);
+    PropList expected = MakeSample();
+    for (std::size_t i = 0; i < HardStrings().size(); ++i)
+    {
+        UTF16String text = HardStrings()[i];
+        for (std::size_t p = 0; (p = text.find(u"\r\n", p)) != UTF16String::npos;)
+            text.erase(p, 1);
+        std::replace(text.begin(), text.end(), u'\r', u'\n');
+        expected.SetValue("hard " + std::to_string(i), text);
+    }
+    expected.Remove("key with <&> and \r");
+    expected.SetValue("key with <&> and \n", UTF16String(u"markup in a key"));
+
+    PropList loaded = LoadFile(back);
+    double nan = 0;
+    ASSERT_TRUE(loaded.GetValue("nan", nan));
+    EXPECT_TRUE(std::isnan(nan));
+    loaded.Remove("nan");
+    EXPECT_EQ(loaded, expected);
+    if (loaded != expected)
+        ADD_FAILURE() << "tool's file:\n" << backBytes;
+}
+
+TEST(PropListInterop, WeLoadWhatPlistutilWrites)
+{
+    const fs::path source = MakeTempDir() / "tool-source.xml";
+    WriteFileBytes(source, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\">\n<dict>\n"
+                           "<key>OutputFilePath</key><string>/Users/\u00e9l\u00e8ve/Movies &amp; "
+                           "Clips/\u65e5\u672c \U0001F3AC</string>\n"
+                           "<key>UseOutputFilePath</key><true/>\n"
+                           "<key>Disabled</key><false/>\n"
+                           "<key>Count</key><integer>4294967295</integer>\n"
+                           "<key>Min</key><integer>-9223372036854775808</integer>\n"
+                           "<key>Max</key><integer>9223372036854775807</integer>\n"
+                           "<key>Ratio</key><real>0.1</real>\n"
+                           "<key>Big</key><real>1.7976931348623157e+308</real>\n"
+                           "<key>Inf</key><real>-infinity</real>\n"
+                           "<key>Tabs</key><string>a\tb\nc  </string>\n"
+                           "<key>Empty</key><string></string>\n"
+                           "<key>Window</key><dict><key>Left</key><integer>-20</integer>"
+                           "<key>Inner</key><dict/></dict>\n"
+                           "</dict>\n</plist>\n");
+    const fs::path back = RoundTripThroughPlistutil(source);
+    if (HasFatalFailure())
+        return;
+
+    PropList expected;
+    expected.SetValue(
+        "OutputFilePath",
+        UTF16String(u"/Users/\u00e9l\u00e8ve/Movies & Clips/\u65e5\u672c \U0001F3AC"));
+    expected.SetValue("UseOutputFilePath", true);
+    expected.SetValue("Disabled", false);
+    expected.SetValue("Count", std::numeric_limits<std::uint32_t>::max());
+    expected.SetValue("Min", std::numeric_limits<std::int64_t>::min());
+    expected.SetValue("Max", std::numeric_limits<std::int64_t>::max());
+    expected.SetValue("Ratio", 0.1);
+    expected.SetValue("Big", std::numeric_limits<double>::max());
+    expected.SetValue("Inf", -kInf);
+    expected.SetValue("Tabs", UTF16String(u"a\tb\nc  "));
+    expected.SetValue("Empty", UTF16String());
+    PropList* window = expected.GetOrCreateSubList("Window");
+    window->SetValue("Left", std::int32_t{-20});
+    window->GetOrCreateSubList("Inner");
+    EXPECT_EQ(LoadFile(back), expected) << ReadFileBytes(back);
+    EXPECT_EQ(LoadFile(source), expected);
+}
