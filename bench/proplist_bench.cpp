@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include <malloc.h>
 #include <string>
 
 #include <pugixml.hpp>
@@ -263,6 +265,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the process: otherwise each iteration over the large file maps
+    // fresh pages and page faults decide the times (differently for each side, depending on
+    // what ran before), not the parsers.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -300,12 +300,28 @@ TEST(PropList, SubListAddressSurvivesChangesAroundIt)
     PropList root;
     PropList* kept = root.GetOrCreateSubList("m");
     kept->SetValue("x", std::int32_t{1});
+    const auto key = [](int i)
+    { return (i % 2 ? "a long key before m, " : "z long key after m, ") + std::to_string(i); };
     for (int i = 0; i < 2000; ++i)
-        root.SetValue((i % 2 ? "a" : "z") + std::to_string(i), i);
-    for (int i = 0; i < 2000; i += 3)
-        root.Remove((i % 2 ? "a" : "z") + std::to_string(i));
+        root.SetValue(key(i), i);
+    // Removing most keys also makes the list compact the store that holds their names.
+    for (int i = 0; i < 2000; ++i)
+        if (i % 3 != 0)
+        {
+            EXPECT_TRUE(root.Remove(key(i)));
+        }
     root.GetOrCreateSubList("n");
     ASSERT_EQ(root.GetSubList("m"), kept);
+    EXPECT_EQ(root.Size(), 667u + 2u);
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::int32_t value = -1;
+        EXPECT_EQ(root.GetValue(key(i), value), i % 3 == 0) << key(i);
+        if (i % 3 == 0)
+        {
+            EXPECT_EQ(value, i);
+        }
+    }
 
     PropList other;
     other.SetValue("y", true);

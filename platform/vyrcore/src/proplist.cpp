@@ -1,8 +1,8 @@
 // PropList, and its XML form (ParseXML / SerializeToXML).
 //
-// Storage: a sorted array of (key, value) entries. Lookups are binary searches over keys that
-// lie next to each other in memory, and a list costs one allocation instead of one per entry,
-// which makes loading and destroying large lists several times faster than a node-based map.
+// Storage: a sorted array of (key, value) entries, the keys' bytes in one string per list.
+// Lookups are binary searches, and a list costs a few allocations instead of one or two per
+// entry, which makes loading and destroying lists several times faster than a node-based map.
 // A new key or a removal moves the entries after it: cheap for the lists this is made for
 // (preferences: tens to a few thousand keys); a load sorts once. A sub-list lives in its own
 // allocation, so a pointer from GetSubList stays valid while other entries come and go.
@@ -64,21 +64,14 @@ struct SubList
 using Value = std::variant<bool, std::int64_t, double, UTF16String, SubList>;
 static_assert(std::variant_size_v<Value> == static_cast<std::size_t>(ValueKind::kList) + 1);
 
+// An entry's key lies in the owning list's key store (Impl::mKeyBytes): all keys of a list
+// back to back in one string rather than one allocation per key, which is most of the cost
+// of loading and destroying a list.
 struct Entry
 {
-    UTF8String mKey;
+    std::size_t mKeyOffset;
+    std::size_t mKeySize;
     Value mValue;
-
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-struct KeyLess
-{
-    bool operator()(const Entry& inEntry, std::string_view inKey) const
-    {
-        return std::string_view(inEntry.mKey) < inKey;
-    }
-    bool operator()(const Entry& inA, const Entry& inB) const { return inA.mKey < inB.mKey; }
 };
 
 using Entries = std::vector<Entry>;
@@ -88,24 +81,109 @@ using Entries = std::vector<Entry>;
 // entries may have no Impl at all: construction and moves never allocate.
 struct PropList::Impl
 {
+    // The bytes of every key, and of removed keys until the store is compacted.
+    std::string mKeyBytes;
+    // Sorted by key, keys unique.
     Entries mEntries;
+    std::size_t mDeadKeyBytes = 0;
 
-    static const Entries& Get(const PropList& inList)
+    std::string_view KeyOf(const Entry& inEntry) const
     {
-        static const Entries kEmpty;
-        return inList.mImpl ? inList.mImpl->mEntries : kEmpty;
+        return std::string_view(mKeyBytes.data() + inEntry.mKeyOffset, inEntry.mKeySize);
     }
-    static Entries& Mutable(PropList& ioList)
+    bool Less(const Entry& inA, const Entry& inB) const { return KeyOf(inA) < KeyOf(inB); }
+
+    Entries::const_iterator LowerBound(std::string_view inKey) const
+    {
+        return std::lower_bound(mEntries.begin(), mEntries.end(), inKey,
+                                [this](const Entry& inEntry, std::string_view inK)
+                                { return KeyOf(inEntry) < inK; });
+    }
+    Entries::iterator LowerBound(std::string_view inKey)
+    {
+        return mEntries.begin() + (std::as_const(*this).LowerBound(inKey) - mEntries.cbegin());
+    }
+    const Entry* FindEntry(std::string_view inKey) const
+    {
+        const auto it = LowerBound(inKey);
+        return it != mEntries.end() && KeyOf(*it) == inKey ? &*it : nullptr;
+    }
+
+    // An entry whose key is stored here. inKey must not lie in this store.
+    Entry MakeEntry(std::string_view inKey, Value&& inValue)
+    {
+        const std::size_t offset = mKeyBytes.size();
+        mKeyBytes.append(inKey);
+        return Entry{offset, inKey.size(), std::move(inValue)};
+    }
+
+    void Erase(Entries::iterator inEntry)
+    {
+        mDeadKeyBytes += inEntry->mKeySize;
+        mEntries.erase(inEntry);
+        if (mDeadKeyBytes > 4096 && mDeadKeyBytes * 2 > mKeyBytes.size())
+            CompactKeys();
+    }
+
+    void CompactKeys()
+    {
+        std::string live;
+        live.reserve(mKeyBytes.size() - mDeadKeyBytes);
+        for (Entry& entry : mEntries)
+        {
+            const std::size_t offset = live.size();
+            live.append(KeyOf(entry));
+            entry.mKeyOffset = offset;
+        }
+        mKeyBytes = std::move(live);
+        mDeadKeyBytes = 0;
+    }
+
+    // Sorts entries added in any order; of equal keys the last one added stays.
+    void SortAndDropDuplicates()
+    {
+        std::stable_sort(mEntries.begin(), mEntries.end(),
+                         [this](const Entry& inA, const Entry& inB) { return Less(inA, inB); });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < mEntries.size(); ++i)
+        {
+            if (kept > 0 && KeyOf(mEntries[kept - 1]) == KeyOf(mEntries[i]))
+            {
+                mDeadKeyBytes += mEntries[kept - 1].mKeySize;
+                mEntries[kept - 1] = std::move(mEntries[i]);
+            }
+            else if (kept++ != i)
+                mEntries[kept - 1] = std::move(mEntries[i]);
+        }
+        mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(kept), mEntries.end());
+    }
+
+    friend bool operator==(const Impl& inA, const Impl& inB)
+    {
+        if (inA.mEntries.size() != inB.mEntries.size())
+            return false;
+        for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
+            if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
+                inA.mEntries[i].mValue != inB.mEntries[i].mValue)
+                return false;
+        return true;
+    }
+
+    static const Impl& Get(const PropList& inList)
+    {
+        static const Impl kEmpty;
+        return inList.mImpl ? *inList.mImpl : kEmpty;
+    }
+    static Impl& Mutable(PropList& ioList)
     {
         if (!ioList.mImpl)
             ioList.mImpl = std::make_unique<Impl>();
-        return ioList.mImpl->mEntries;
+        return *ioList.mImpl;
     }
     static const Value* Find(const PropList& inList, std::string_view inKey)
     {
-        const Entries& entries = Get(inList);
-        const auto it = std::lower_bound(entries.begin(), entries.end(), inKey, KeyLess());
-        return it != entries.end() && it->mKey == inKey ? &it->mValue : nullptr;
+        const Entry* entry = Get(inList).FindEntry(inKey);
+        return entry ? &entry->mValue : nullptr;
     }
     static Value* Find(PropList& ioList, std::string_view inKey)
     {
@@ -114,35 +192,40 @@ struct PropList::Impl
     // Stores inValue under inKey, replacing the old value in place.
     template <class T> static T& Store(PropList& ioList, std::string_view inKey, T&& inValue)
     {
-        Entries& entries = Mutable(ioList);
-        auto it = std::lower_bound(entries.begin(), entries.end(), inKey, KeyLess());
-        if (it != entries.end() && it->mKey == inKey)
+        Impl& impl = Mutable(ioList);
+        auto it = impl.LowerBound(inKey);
+        if (it != impl.mEntries.end() && impl.KeyOf(*it) == inKey)
             return it->mValue.template emplace<T>(std::forward<T>(inValue));
-        it = entries.insert(
-            it, Entry{UTF8String(inKey), Value(std::in_place_type<T>, std::forward<T>(inValue))});
+        Entry entry = impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
+        it = impl.mEntries.insert(it, std::move(entry));
         return std::get<T>(it->mValue);
     }
-    // Replaces ioList's entries by inEntries, or merges inEntries (sorted, unique keys) into
-    // them, inEntries winning on equal keys. A sub-list replaced by a sub-list keeps its
-    // address.
-    static void Merge(PropList& ioList, Entries&& inEntries)
+    // Replaces ioList's entries by inLoaded's, or merges inLoaded's entries into them,
+    // inLoaded winning on equal keys. A sub-list replaced by a sub-list keeps its address.
+    static void Merge(PropList& ioList, Impl&& inLoaded)
     {
-        Entries& old = Mutable(ioList);
-        if (old.empty())
+        Impl& old = Mutable(ioList);
+        if (old.mEntries.empty())
         {
-            old = std::move(inEntries);
+            old = std::move(inLoaded);
             return;
         }
-        Entries merged;
-        merged.reserve(old.size() + inEntries.size());
-        auto a = old.begin();
-        auto b = inEntries.begin();
-        while (a != old.end() || b != inEntries.end())
+        Impl merged;
+        merged.mKeyBytes.reserve(old.mKeyBytes.size() + inLoaded.mKeyBytes.size());
+        merged.mEntries.reserve(old.mEntries.size() + inLoaded.mEntries.size());
+        auto a = old.mEntries.begin();
+        auto b = inLoaded.mEntries.begin();
+        const auto take = [&merged](const Impl& inFrom, Entry& ioEntry) {
+            merged.mEntries.push_back(
+                merged.MakeEntry(inFrom.KeyOf(ioEntry), std::move(ioEntry.mValue)));
+        };
+        while (a != old.mEntries.end() || b != inLoaded.mEntries.end())
         {
-            if (b == inEntries.end() || (a != old.end() && a->mKey < b->mKey))
-                merged.push_back(std::move(*a++));
-            else if (a == old.end() || b->mKey < a->mKey)
-                merged.push_back(std::move(*b++));
+            if (b == inLoaded.mEntries.end() ||
+                (a != old.mEntries.end() && old.KeyOf(*a) < inLoaded.KeyOf(*b)))
+                take(old, *a++);
+            else if (a == old.mEntries.end() || inLoaded.KeyOf(*b) < old.KeyOf(*a))
+                take(inLoaded, *b++);
             else
             {
                 auto* oldList = std::get_if<SubList>(&a->mValue);
@@ -151,7 +234,7 @@ struct PropList::Impl
                     *oldList->mList = std::move(*newList->mList);
                 else
                     a->mValue = std::move(b->mValue);
-                merged.push_back(std::move(*a++));
+                take(old, *a++);
                 ++b;
             }
         }
@@ -437,29 +520,42 @@ bool IsXmlSpace(const char* inText)
     return true;
 }
 
+// Parses all of [inFirst, inLast) as a number; false when it is not one.
+template <class T>
+bool ParseNumber(const char* inFirst, const char* inLast, T& outValue, bool& outOutOfRange)
+{
+    // from_chars takes one leading '-' and no '+'.
+    if (inLast - inFirst > 1 && *inFirst == '+' && inFirst[1] != '-')
+        ++inFirst;
+    const auto [ptr, ec] = std::from_chars(inFirst, inLast, outValue);
+    outOutOfRange = ec == std::errc::result_out_of_range;
+    return ec == std::errc() && ptr == inLast;
+}
+
 template <class T> T ReadNumber(pugi::xml_node inElement, const char* inKind)
 {
+    T value{};
+    bool outOfRange = false;
+    // The plain form straight from the document; references, CDATA and the like through
+    // CollectText.
+    const char* raw = inElement.value();
+    if (!inElement.first_child() && ParseNumber(raw, raw + std::strlen(raw), value, outOfRange))
+        return value;
     std::string text;
     CollectText(inElement, text);
-    const char* first = text.data();
-    const char* last = first + text.size();
-    // from_chars takes one leading '-' and no '+'.
-    if (last - first > 1 && *first == '+' && first[1] != '-')
-        ++first;
-    T value{};
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range)
+    if (ParseNumber(text.data(), text.data() + text.size(), value, outOfRange))
+        return value;
+    if (outOfRange)
         Malformed(std::string(inKind) + " out of range: " + text, inElement);
-    if (ec != std::errc() || ptr != last)
-        Malformed(std::string("not ") + inKind + ": \"" + text + "\"", inElement);
-    return value;
+    Malformed(std::string("not ") + inKind + ": \"" + text + "\"", inElement);
 }
 
 void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth);
 
-// The value element inValue, or nothing for the kinds that other tools may write but a
-// PropList cannot hold (array, data, date): such an entry is left out, the rest loads.
-std::optional<Value> ReadValue(pugi::xml_node inValue, int inDepth)
+// Reads the value element inValue into outValue. False for the kinds that other tools may
+// write but a PropList cannot hold (array, data, date): such an entry is left out, the rest
+// loads.
+bool ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
 {
     const char* name = inValue.name();
     switch (name[0])
@@ -467,18 +563,23 @@ std::optional<Value> ReadValue(pugi::xml_node inValue, int inDepth)
     case 's':
         if (IsNamed(name, "string"))
         {
-            UTF16String text;
-            CollectText(inValue, text);
-            return Value(std::move(text));
+            CollectText(inValue, outValue.emplace<UTF16String>());
+            return true;
         }
         break;
     case 'i':
         if (IsNamed(name, "integer"))
-            return Value(ReadNumber<std::int64_t>(inValue, "an integer"));
+        {
+            outValue.emplace<std::int64_t>(ReadNumber<std::int64_t>(inValue, "an integer"));
+            return true;
+        }
         break;
     case 'r':
         if (IsNamed(name, "real"))
-            return Value(ReadNumber<double>(inValue, "a real"));
+        {
+            outValue.emplace<double>(ReadNumber<double>(inValue, "a real"));
+            return true;
+        }
         break;
     case 't':
     case 'f':
@@ -486,22 +587,22 @@ std::optional<Value> ReadValue(pugi::xml_node inValue, int inDepth)
         {
             if (!IsXmlSpace(inValue.value()) || inValue.first_child())
                 Malformed(std::string("<") + name + "> must be empty", inValue);
-            return Value(name[0] == 't');
+            outValue.emplace<bool>(name[0] == 't');
+            return true;
         }
         break;
     case 'd':
         if (IsNamed(name, "dict"))
         {
-            PropList sub;
-            ReadDict(inValue, sub, inDepth + 1);
-            return Value(SubList(std::move(sub)));
+            ReadDict(inValue, *outValue.emplace<SubList>().mList, inDepth + 1);
+            return true;
         }
         if (IsNamed(name, "data") || IsNamed(name, "date"))
-            return std::nullopt;
+            return false;
         break;
     case 'a':
         if (IsNamed(name, "array"))
-            return std::nullopt;
+            return false;
         break;
     default:
         break;
@@ -521,11 +622,10 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
     if (!IsXmlSpace(inDict.value()))
         Malformed("text inside <dict>", inDict);
 
-    std::size_t children = 0;
-    for (pugi::xml_node child = inDict.first_child(); child; child = child.next_sibling())
-        ++children;
-    Entries entries;
-    entries.reserve(children / 2);
+    // Room for a small dict; larger ones grow (counting the children first costs more).
+    PropList::Impl loaded;
+    loaded.mEntries.reserve(8);
+    loaded.mKeyBytes.reserve(128);
     bool sorted = true;
 
     pugi::xml_node child = inDict.first_child();
@@ -538,35 +638,28 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
                 Malformed("text inside <dict>", child);
             Malformed(std::string("<") + child.name() + "> where a <key> was expected", child);
         }
-        UTF8String key;
-        CollectText(child, key);
+        // The key goes straight into the list's key store, the value straight into its entry
+        // (a nested dict reads into a list of its own, so the entry stays where it is).
+        const std::size_t keyOffset = loaded.mKeyBytes.size();
+        CollectText(child, loaded.mKeyBytes);
+        const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
         const pugi::xml_node valueNode = child.next_sibling();
         if (!valueNode)
             Malformed("<key> without a value", child);
-        if (std::optional<Value> value = ReadValue(valueNode, inDepth))
+        Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value()});
+        if (!ReadValue(valueNode, inDepth, entry.mValue))
         {
-            if (sorted && !entries.empty() && !(entries.back().mKey < key))
-                sorted = false;
-            entries.push_back(Entry{std::move(key), std::move(*value)});
+            loaded.mEntries.pop_back();
+            loaded.mKeyBytes.resize(keyOffset);
         }
+        else if (sorted && loaded.mEntries.size() > 1 &&
+                 !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+            sorted = false;
         child = valueNode.next_sibling();
     }
-
     if (!sorted)
-    {
-        // Keep the last of equal keys: after a stable sort it ends each run.
-        std::stable_sort(entries.begin(), entries.end(), KeyLess());
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-        {
-            if (kept > 0 && entries[kept - 1].mKey == entries[i].mKey)
-                entries[kept - 1] = std::move(entries[i]);
-            else if (kept++ != i)
-                entries[kept - 1] = std::move(entries[i]);
-        }
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-    }
-    PropList::Impl::Merge(ioList, std::move(entries));
+        loaded.SortAndDropDuplicates();
+    PropList::Impl::Merge(ioList, std::move(loaded));
 }
 
 // ---- writing ----
@@ -731,7 +824,8 @@ void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
         throw filesupport::file_exception(
             UTF16String(),
             "sub-lists nested more than " + std::to_string(kMaxDepth) + " deep cannot be saved", 0);
-    const Entries& entries = PropList::Impl::Get(inList);
+    const PropList::Impl& impl = PropList::Impl::Get(inList);
+    const Entries& entries = impl.mEntries;
     if (entries.empty())
     {
         ioOut.Indent(inDepth - 1);
@@ -744,7 +838,7 @@ void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
     {
         ioOut.Indent(inDepth);
         ioOut.Put("<key>");
-        PutKey(ioOut, entry.mKey);
+        PutKey(ioOut, impl.KeyOf(entry));
         ioOut.Put("</key>\n");
         switch (static_cast<ValueKind>(entry.mValue.index()))
         {
@@ -959,11 +1053,10 @@ bool PropList::Remove(std::string_view inKey)
 {
     if (!mImpl)
         return false;
-    Entries& entries = mImpl->mEntries;
-    const auto it = std::lower_bound(entries.begin(), entries.end(), inKey, KeyLess());
-    if (it == entries.end() || it->mKey != inKey)
+    const auto it = mImpl->LowerBound(inKey);
+    if (it == mImpl->mEntries.end() || mImpl->KeyOf(*it) != inKey)
         return false;
-    entries.erase(it);
+    mImpl->Erase(it);
     return true;
 }
 
@@ -974,21 +1067,21 @@ void PropList::Clear()
 
 bool PropList::IsEmpty() const
 {
-    return Impl::Get(*this).empty();
+    return Impl::Get(*this).mEntries.empty();
 }
 
 std::size_t PropList::Size() const
 {
-    return Impl::Get(*this).size();
+    return Impl::Get(*this).mEntries.size();
 }
 
 std::vector<UTF8String> PropList::Keys() const
 {
     std::vector<UTF8String> keys;
-    const Entries& entries = Impl::Get(*this);
-    keys.reserve(entries.size());
-    for (const Entry& entry : entries)
-        keys.push_back(entry.mKey);
+    const Impl& impl = Impl::Get(*this);
+    keys.reserve(impl.mEntries.size());
+    for (const Entry& entry : impl.mEntries)
+        keys.emplace_back(impl.KeyOf(entry));
     return keys;
 }
 
@@ -1003,7 +1096,7 @@ namespace utils
 {
 std::string SerializeToXML(const PropList& inList)
 {
-    XmlOut out(kHeader.size() + kFooter.size() + PropList::Impl::Get(inList).size() * 64);
+    XmlOut out(kHeader.size() + kFooter.size() + PropList::Impl::Get(inList).mEntries.size() * 64);
     out.Put(kHeader);
     WriteDict(out, inList, 1);
     out.Put(kFooter);
