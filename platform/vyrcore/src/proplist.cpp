@@ -50,7 +50,10 @@ struct SubList
     SubList(SubList&&) noexcept = default;
     SubList& operator=(const SubList& inOther)
     {
-        *mList = *inOther.mList;
+        if (mList)
+            *mList = *inOther.mList;
+        else
+            mList = std::make_unique<PropList>(*inOther.mList);
         return *this;
     }
     SubList& operator=(SubList&&) noexcept = default;
