@@ -402,9 +402,14 @@ TEST(PropList, EqualityComparesKeysKindsAndValuesDeeply)
         EXPECT_NE(base, changed) << c.what;
     }
 
+    // A list holding a NaN equals its copy, or a store would see a change on every save.
     PropList withNaN;
     withNaN.SetValue("nan", std::nan(""));
-    EXPECT_NE(withNaN, withNaN);
+    EXPECT_EQ(withNaN, PropList(withNaN));
+    PropList zero, negativeZero;
+    zero.SetValue("r", 0.0);
+    negativeZero.SetValue("r", -0.0);
+    EXPECT_NE(zero, negativeZero);
 }
 
 // ---- files ----
@@ -427,6 +432,17 @@ TEST(PropListFile, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile)
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"OrvoPrefs.xml"});
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_EQ(LoadFile(path), changed);
+
+    // A privileged process replacing another user's file leaves it that user's.
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
+        utils::SavePropList(U16(path.string()), MakeSample());
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 23456u);
+    }
 }
 
 TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)

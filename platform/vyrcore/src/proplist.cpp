@@ -20,6 +20,7 @@
 #include "vyrcore/proplist.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -161,13 +162,24 @@ struct PropList::Impl
         mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(kept), mEntries.end());
     }
 
+    // Reals are the same when their bits are: a NaN equals the NaN it was copied from (so a
+    // list holding one still equals its copy), and 0.0 differs from -0.0, as their files do.
+    static bool SameValue(const Value& inA, const Value& inB)
+    {
+        const double* a = std::get_if<double>(&inA);
+        const double* b = std::get_if<double>(&inB);
+        if (a != nullptr && b != nullptr)
+            return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+        return inA == inB;
+    }
+
     friend bool operator==(const Impl& inA, const Impl& inB)
     {
         if (inA.mEntries.size() != inB.mEntries.size())
             return false;
         for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
             if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
-                inA.mEntries[i].mValue != inB.mEntries[i].mValue)
+                !SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
                 return false;
         return true;
     }

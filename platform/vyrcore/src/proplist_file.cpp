@@ -168,8 +168,10 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
     }
 
     mode_t mode = kNewFileMode;
+    bool replacing = false;
     if (stat(target.c_str(), &st) == 0)
     {
+        replacing = true;
         // Renaming over a folder, a device or a pipe would destroy it.
         if (S_ISDIR(st.st_mode))
             throw file_exception(inPath, "a folder stands where the file should be", EISDIR);
@@ -189,6 +191,11 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 
     if (fchmod(temp.FD(), mode) != 0)
         ThrowFile(inPath, "cannot set the new file's permissions", errno);
+    // The new file belongs to whoever owned the old one (a process of another user, root for
+    // one, must not take the user's file over). Only a privileged process can do this; for
+    // anyone else the owner is already theirs, so a refusal changes nothing.
+    if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()))
+        (void)fchown(temp.FD(), st.st_uid, st.st_gid);
     WriteAll(temp.FD(), inBytes, inPath);
     if (fsync(temp.FD()) != 0)
         ThrowFile(inPath, "cannot flush the new file", errno);

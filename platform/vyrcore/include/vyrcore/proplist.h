@@ -98,7 +98,8 @@ public:
     // Keys in sorted (byte) order.
     std::vector<UTF8String> Keys() const;
 
-    // Same keys, same kinds, same values (reals compare with ==, so NaN != NaN), sub-lists
+    // Same keys, same kinds, same values (reals compare by their bits: a NaN equals its copy,
+    // 0.0 differs from -0.0), sub-lists
     // compared deeply.
     friend bool operator==(const PropList& inA, const PropList& inB);
     friend bool operator!=(const PropList& inA, const PropList& inB) { return !(inA == inB); }
