@@ -190,6 +190,8 @@ TEST(Tool, VersionAndPathsAsJson)
     EXPECT_EQ(version["minor"], 0);
     EXPECT_EQ(version["mainWindowTitle"], "Orvo Encoder 15.0");
     EXPECT_EQ(version["preferencesFolder"], PrefsFolder().string());
+    EXPECT_EQ(version["resourceFolder"], ORVO_TEST_BINARY_DIR "/share/OrvoAppFoundation");
+    EXPECT_EQ(version["resourcesFound"], true);
 
     const json paths = RunJson({"prefs", "path", "--json"});
     EXPECT_EQ(paths["preferencesFile"], (PrefsFolder() / "OrvoPrefs.xml").string());
@@ -331,4 +333,19 @@ TEST(Tool, ResetWithConfirmationDeletesThePreferencesFolder)
     EXPECT_EQ(RunJson({"prefs", "reset", "--yes", "--json"})["deleted"], PrefsFolder().string());
     EXPECT_FALSE(fs::exists(PrefsFolder()));
     EXPECT_TRUE(fs::exists(orvo::test::TestHome() / "Documents/Corvane"));
+}
+
+TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
+{
+    const fs::path prefix = orvo::test::MakeTempDir("install") / "prefix";
+    const std::string install = "cmake --install " + Quote(ORVO_TEST_BINARY_DIR) + " --prefix " +
+                                Quote(prefix.string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    const fs::path out = prefix.parent_path() / "version.json";
+    const std::string run = Quote((prefix / "bin/orvo-foundation").string()) + " version --json >" +
+                            Quote(out.string());
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    const json version = json::parse(orvo::test::ReadFileBytes(out));
+    EXPECT_EQ(version["resourceFolder"], (prefix / "share/OrvoAppFoundation").string());
+    EXPECT_EQ(version["resourcesFound"], true);
 }

@@ -10,6 +10,7 @@
 #include "AppUtils.h"
 #include "LogFile.h"
 #include "OrvoAppFoundation.h"
+#include "OrvoAppFoundationRes.h"
 #include "OrvoVersion.h"
 #include "Preferences.h"
 #include "vyrcore/debug.h"
@@ -171,6 +172,10 @@ void CheckUserName(const std::string& inName)
 void RunVersion(const Output& inOut)
 {
     fdn::InitVYRCore();
+    const vyrui::utility::ResourceManager* resources = fdn::GetFoundationResMgr();
+    vyrui::utility::Layout layout;
+    AssertCollector missingResources; // a missing layout is part of the answer, not a report
+    const bool haveLayouts = resources->LoadLayout("OrvoBatchProgressDialog", layout);
     const nlohmann::json doc = {
         {"application", U8(fdn::kOrvoApplicationName)},
         {"version", U8(fdn::kOrvoApplicationVersion)},
@@ -179,13 +184,17 @@ void RunVersion(const Output& inOut)
         {"minor", fdn::MinorVersion()},
         {"mainWindowTitle", U8(fdn::GetMainWindowName())},
         {"preferencesFolder", PrefsFolder()},
+        {"resourceFolder", U8(resources->GetResourceFolder())},
+        {"resourcesFound", haveLayouts},
     };
     std::ostringstream text;
     text << doc["application"].get<std::string>() << " " << doc["version"].get<std::string>()
          << " (internal " << doc["internalVersion"].get<std::string>() << ", major " << doc["major"]
          << ", minor " << doc["minor"] << ")\n"
          << "main window: " << doc["mainWindowTitle"].get<std::string>() << "\n"
-         << "preferences: " << doc["preferencesFolder"].get<std::string>();
+         << "preferences: " << doc["preferencesFolder"].get<std::string>() << "\n"
+         << "resources: " << doc["resourceFolder"].get<std::string>()
+         << (haveLayouts ? "" : " (missing)");
     inOut.Emit(doc, text.str());
 }
 
