@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "vyrcore/config.h"
 #include "vyrcore/string.h"
 
@@ -101,50 +101,11 @@ void BM_WriteToLogThreads(benchmark::State& ioState)
 }
 
 constexpr int kRepetitions = 9;
-
-// Keeps the median time of each benchmark and the rate of each threaded run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& inRuns) override
-    {
-        for (const Run& run : inRuns)
-        {
-            if (run.aggregate_name == "median")
-                mMedianNs[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            if (run.run_name.function_name == "BM_WriteToLogThreads" &&
-                run.run_type == Run::RT_Iteration)
-            {
-                const auto it = run.counters.find("items_per_second");
-                if (it != run.counters.end())
-                    mThreadRates[run.threads] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(inRuns);
-    }
-
-    double Median(const std::string& inName) const
-    {
-        const auto it = mMedianNs.find(inName);
-        return it == mMedianNs.end() ? 0.0 : it->second;
-    }
-    const std::map<std::int64_t, double>& ThreadRates() const { return mThreadRates; }
-
-private:
-    std::map<std::string, double> mMedianNs;
-    std::map<std::int64_t, double> mThreadRates;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvo-logbench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        Fail("mkdtemp");
-    sFolder = pattern;
+    sFolder = orvo::bench::MakeTemporaryFolder("orvo-logbench");
     sDirectPath = (sFolder / "direct.txt").string();
     vyrcore::config::SetClientPrefsDir(vyrcore::string::UTF8ToUTF16(sFolder.string()));
     sLog = LogFile::GetInstance();
@@ -179,7 +140,7 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, interleave.data());
     int argCount = static_cast<int>(args.size());
     benchmark::Initialize(&argCount, args.data());
-    RatioReporter reporter;
+    orvo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -192,14 +153,14 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const auto& ratio : kRatios)
     {
-        const double direct = reporter.Median(std::string("BM_Direct/") + ratio.arg);
-        const double log = reporter.Median(std::string("BM_WriteToLog/") + ratio.arg);
-        if (direct > 0 && log > 0)
+        double direct = 0, log = 0;
+        if (reporter.Get(std::string("BM_Direct/") + ratio.arg, direct) &&
+            reporter.Get(std::string("BM_WriteToLog/") + ratio.arg, log) && direct > 0 && log > 0)
             std::printf("ratio WriteToLog / direct system calls, %s: %.3f (target <= %.2f; "
                         "%.0f ns vs %.0f ns per entry, medians of %d runs)\n",
                         ratio.label, log / direct, ratio.target, log, direct, kRepetitions);
     }
-    for (const auto& [threads, rate] : reporter.ThreadRates())
+    for (const auto& [threads, rate] : reporter.ItemsPerSecondByThreads("BM_WriteToLogThreads"))
         std::printf("entries per second with %2lld thread%s: %.0f\n",
                     static_cast<long long>(threads), threads == 1 ? " " : "s", rate);
 

@@ -5,7 +5,6 @@
 // The process runs with HOME in a temporary folder, so the preference store it loads and the
 // folders it fills are its own and go away at the end.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "AppUtils.h"
+#include "BenchSupport.h"
 #include "Preferences.h"
 #include "vyrcore/string.h"
 
@@ -131,50 +131,11 @@ void CountArgs(benchmark::internal::Benchmark* ioBench)
 BENCHMARK(BM_GenerateAutomaticFileName)->Apply(CountArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareStat)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeNameWithReservedNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// Keeps the real time per iteration of every run, by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& inRuns) override
-    {
-        for (const Run& run : inRuns)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(inRuns);
-    }
-
-    bool Get(const std::string& inName, double& outTime) const
-    {
-        const auto found = mTimes.find(inName);
-        if (found == mTimes.end())
-            return false;
-        outTime = found->second;
-        return true;
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
-void MakeTemporaryHome()
-{
-    std::string pattern = (fs::temp_directory_path() / "orvo-naming-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    Root() = pattern;
-    setenv("HOME", pattern.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        unsetenv(name);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    MakeTemporaryHome();
+    Root() = orvo::bench::MakeTemporaryHome("orvo-naming-bench");
     Orvo::foundation::CPreferences* prefs = Orvo::foundation::CPreferences::GetInstance();
     prefs->SetPref(Orvo::foundation::kPrefKey_IncrementOutputFilePath, true);
     prefs->SetPref(Orvo::foundation::kPrefKey_UseOutputFilePath, false);
@@ -182,7 +143,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    orvo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nGenerateAutomaticFileName / bare stat of the same names (target <= 1.5)\n");
@@ -194,10 +155,10 @@ int main(int argc, char** argv)
             continue;
         if (reporter.Get("BM_GenerateAutomaticFileName/" + n + "/0", plain))
             std::printf("N=%-6s %6.3f  (%s)", n.c_str(), plain / floor,
-                        plain / floor <= 1.5 ? "met" : "MISSED");
+                        orvo::bench::Verdict(plain / floor, 1.5));
         if (reporter.Get("BM_GenerateAutomaticFileName/" + n + "/1", withSet))
             std::printf("   with a reserved name elsewhere: %6.3f  (%s)", withSet / floor,
-                        withSet / floor <= 1.5 ? "met" : "MISSED");
+                        orvo::bench::Verdict(withSet / floor, 1.5));
         std::printf("\n");
     }
     double none = 0, many = 0;

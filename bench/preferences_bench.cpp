@@ -23,14 +23,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Preferences.h"
 #include "vyrcore/config.h"
 #include "vyrcore/string.h"
@@ -433,56 +432,11 @@ void PrintSyscalls(const char* inWhat, int inArg, bool inChange)
             inChange ? "" : (count.fileSystem == 0 ? "  (target 0: met)" : "  (target 0: MISSED)"));
     CPreferences::Terminate();
 }
-
-// Keeps the real time per iteration of every run, by name, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& inRuns) override
-    {
-        for (const Run& run : inRuns)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(inRuns);
-    }
-
-    void PrintRatio(const char* inWhat, const std::string& inOurs, const std::string& inPeer,
-                    double inTarget) const
-    {
-        const auto ours = mTimes.find(inOurs);
-        const auto peer = mTimes.find(inPeer);
-        if (ours == mTimes.end() || peer == mTimes.end() || peer->second <= 0)
-        {
-            std::printf("%-40s not measured\n", inWhat);
-            return;
-        }
-        const double ratio = ours->second / peer->second;
-        std::printf("%-40s %6.3f  (target <= %.1f: %s)\n", inWhat, ratio, inTarget,
-                    ratio <= inTarget ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
-void MakeTemporaryHome()
-{
-    std::string pattern = (fs::temp_directory_path() / "orvo-prefs-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    Home() = pattern;
-    setenv("HOME", pattern.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        unsetenv(name);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    MakeTemporaryHome();
+    Home() = orvo::bench::MakeTemporaryHome("orvo-prefs-bench");
     vyrcore::config::SetCompanyName(u"Corvane");
     if (CPreferences::GetSystemPrefsDir().IsEmpty())
     {
@@ -494,7 +448,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    orvo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nStore load (GetInstance) / bare LoadPropList of the same file\n");

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include <malloc.h>
 #include <string>
@@ -23,6 +22,7 @@
 #include <plist/plist.h>
 #endif
 
+#include "BenchSupport.h"
 #include "vyrcore/proplist.h"
 
 namespace
@@ -222,45 +222,6 @@ BENCHMARK(BM_Save)->Apply(Configure);
 BENCHMARK(BM_LibplistLoad)->Apply(Configure);
 BENCHMARK(BM_LibplistSave)->Apply(Configure);
 #endif
-
-// Keeps the real time per iteration of every benchmark, by name, for the ratios: the median
-// of the repetitions.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& inRuns) override
-    {
-        for (const Run& run : inRuns)
-        {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (run.run_type == Run::RT_Iteration)
-                mTimes.try_emplace(name, run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
-                mTimes[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(inRuns);
-    }
-
-    void PrintRatio(const char* inWhat, const std::string& inOurs, const std::string& inPeer,
-                    double inTarget) const
-    {
-        const auto ours = mTimes.find(inOurs);
-        const auto peer = mTimes.find(inPeer);
-        if (ours == mTimes.end() || peer == mTimes.end() || peer->second <= 0)
-        {
-            std::printf("%-44s not measured\n", inWhat);
-            return;
-        }
-        const double ratio = ours->second / peer->second;
-        std::printf("%-44s %6.3f  (target <= %.1f: %s)\n", inWhat, ratio, inTarget,
-                    ratio <= inTarget ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,7 +234,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    orvo::bench::RatioReporter reporter(44);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nTypical file: %zu bytes; large file: %zu bytes\n", Typical().mXML.size(),

@@ -1,0 +1,152 @@
+// What every benchmark program here shares: a console reporter that keeps the times of the runs
+// for the ratios printed at the end, and the temporary folder a program runs in.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace orvo::bench
+{
+// "met" when inRatio is within inTarget, "MISSED" otherwise.
+inline const char* Verdict(double inRatio, double inTarget)
+{
+    return inRatio <= inTarget ? "met" : "MISSED";
+}
+
+// Prints the usual console table and keeps, for each benchmark, its real time per iteration
+// and its items_per_second counter: the median when the benchmark ran with repetitions (with or
+// without ReportAggregatesOnly), otherwise its single run. Failed runs are not kept.
+//
+// A benchmark is looked up by its function name and arguments, followed by its time type and
+// thread count when it sets them: "BM_Load/0", "BM_StoreLoad/0/manual_time". The parts that
+// MinTime, Iterations and Repetitions add to the printed name are left out, so that a lookup
+// does not depend on how long a benchmark is made to run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    // inLabelWidth: the column width of the labels PrintRatio prints.
+    explicit RatioReporter(int inLabelWidth = 40) : mLabelWidth(inLabelWidth) {}
+
+    void ReportRuns(const std::vector<Run>& inRuns) override
+    {
+        for (const Run& run : inRuns)
+        {
+            if (run.error_occurred)
+                continue;
+            const Result result = ResultOf(run);
+            if (run.run_type == Run::RT_Iteration)
+                mResults.try_emplace(NameOf(run), result);
+            else if (run.aggregate_name == "median")
+                mResults[NameOf(run)] = result;
+        }
+        ConsoleReporter::ReportRuns(inRuns);
+    }
+
+    // The real time per iteration of inName, in the benchmark's unit; false when it did not run.
+    bool Get(const std::string& inName, double& outTime) const
+    {
+        const auto found = mResults.find(inName);
+        if (found == mResults.end())
+            return false;
+        outTime = found->second.time;
+        return true;
+    }
+
+    // items_per_second of each thread count inFunction ran with, for those that set the counter.
+    std::map<std::int64_t, double> ItemsPerSecondByThreads(const std::string& inFunction) const
+    {
+        std::map<std::int64_t, double> rates;
+        for (const auto& [name, result] : mResults)
+            if (result.function == inFunction && result.hasItemsPerSecond)
+                rates[result.threads] = result.itemsPerSecond;
+        return rates;
+    }
+
+    // One line: inWhat, the time of inOurs over that of inPeer, and whether it is within
+    // inTarget; "not measured" when either did not run or inPeer took no time.
+    void PrintRatio(const char* inWhat, const std::string& inOurs, const std::string& inPeer,
+                    double inTarget) const
+    {
+        double ours = 0, peer = 0;
+        if (!Get(inOurs, ours) || !Get(inPeer, peer) || peer <= 0)
+        {
+            std::printf("%-*s not measured\n", mLabelWidth, inWhat);
+            return;
+        }
+        const double ratio = ours / peer;
+        std::printf("%-*s %6.3f  (target <= %.1f: %s)\n", mLabelWidth, inWhat, ratio, inTarget,
+                    Verdict(ratio, inTarget));
+    }
+
+private:
+    struct Result
+    {
+        std::string function;
+        std::int64_t threads = 1;
+        double time = 0;
+        bool hasItemsPerSecond = false;
+        double itemsPerSecond = 0;
+    };
+
+    static std::string NameOf(const Run& inRun)
+    {
+        benchmark::BenchmarkName name = inRun.run_name;
+        name.min_time.clear();
+        name.min_warmup_time.clear();
+        name.iterations.clear();
+        name.repetitions.clear();
+        return name.str();
+    }
+
+    static Result ResultOf(const Run& inRun)
+    {
+        Result result;
+        result.function = inRun.run_name.function_name;
+        result.threads = inRun.threads;
+        result.time = inRun.GetAdjustedRealTime();
+        const auto rate = inRun.counters.find("items_per_second");
+        if (rate != inRun.counters.end())
+        {
+            result.hasItemsPerSecond = true;
+            result.itemsPerSecond = rate->second.value;
+        }
+        return result;
+    }
+
+    int mLabelWidth;
+    std::map<std::string, Result> mResults;
+};
+
+// A new, empty folder named inPrefix-XXXXXX in the system's temporary folder. Ends the program
+// when it cannot be made, since no measurement can run without it. The caller removes it.
+inline std::filesystem::path MakeTemporaryFolder(const std::string& inPrefix)
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (inPrefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern;
+}
+
+// A temporary folder (as MakeTemporaryFolder) made this process's HOME, with the XDG folders
+// that would point elsewhere unset, so that every file the library finds through the home is
+// the program's own.
+inline std::filesystem::path MakeTemporaryHome(const std::string& inPrefix)
+{
+    const std::filesystem::path home = MakeTemporaryFolder(inPrefix);
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
+        unsetenv(name);
+    return home;
+}
+} // namespace orvo::bench
