@@ -25,29 +25,68 @@ UTF16String AsciiToUTF16(std::string_view inText)
     return AsciiToUTF16(inText.data(), inText.size());
 }
 
-UTF16String UTF8ToUTF16(std::string_view inText)
+namespace
 {
-    UTF16String result;
-    result.reserve(inText.size());
+// Marks an ill-formed sequence in a walk: not a code point.
+constexpr UChar32 kIllFormed = -1;
+
+// Calls inVisit(UChar32) with each code point of inText in order, and with kIllFormed once for
+// each ill-formed sequence (overlong forms, surrogates, truncated sequences: whatever U8_NEXT
+// rejects), until inVisit returns false. True when the walk reached the end.
+template <class Visit> bool WalkUTF8(std::string_view inText, Visit&& inVisit)
+{
     const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
     const int32_t length = static_cast<int32_t>(inText.size());
     int32_t i = 0;
     while (i < length)
     {
         UChar32 c;
-        // U8_NEXT yields a negative value for every ill-formed sequence (overlong forms,
-        // surrogates, truncated sequences), each of which becomes one U+FFFD.
         U8_NEXT(bytes, i, length, c);
-        if (c < 0)
-            c = 0xFFFD;
-        if (c <= 0xFFFF)
-            result.push_back(static_cast<char16_t>(c));
-        else
-        {
-            result.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            result.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
+        if (!inVisit(c < 0 ? kIllFormed : c))
+            return false;
     }
+    return true;
+}
+
+// The same walk over UTF-16: an unpaired surrogate is the ill-formed sequence.
+template <class Visit> bool WalkUTF16(std::u16string_view inText, Visit&& inVisit)
+{
+    const auto* units = reinterpret_cast<const UChar*>(inText.data());
+    const int32_t length = static_cast<int32_t>(inText.size());
+    int32_t i = 0;
+    while (i < length)
+    {
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (!inVisit(U_IS_SURROGATE(c) ? kIllFormed : c))
+            return false;
+    }
+    return true;
+}
+
+constexpr UChar32 ReplaceIllFormed(UChar32 inCodePoint)
+{
+    return inCodePoint == kIllFormed ? 0xFFFD : inCodePoint;
+}
+} // namespace
+
+UTF16String UTF8ToUTF16(std::string_view inText)
+{
+    UTF16String result;
+    result.reserve(inText.size());
+    WalkUTF8(inText,
+             [&result](UChar32 inCodePoint)
+             {
+                 const UChar32 c = ReplaceIllFormed(inCodePoint);
+                 if (c <= 0xFFFF)
+                     result.push_back(static_cast<char16_t>(c));
+                 else
+                 {
+                     result.push_back(static_cast<char16_t>(U16_LEAD(c)));
+                     result.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+                 }
+                 return true;
+             });
     return result;
 }
 
@@ -55,53 +94,28 @@ UTF8String UTF16ToUTF8(std::u16string_view inText)
 {
     UTF8String result;
     result.reserve(inText.size());
-    const auto* units = reinterpret_cast<const UChar*>(inText.data());
-    const int32_t length = static_cast<int32_t>(inText.size());
-    int32_t i = 0;
-    while (i < length)
-    {
-        UChar32 c;
-        U16_NEXT(units, i, length, c);
-        if (U_IS_SURROGATE(c))
-            c = 0xFFFD;
-        uint8_t buffer[4];
-        int32_t n = 0;
-        UBool error = false;
-        U8_APPEND(buffer, n, 4, c, error);
-        (void)error; // cannot fail: four bytes hold every code point
-        result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-    }
+    WalkUTF16(inText,
+              [&result](UChar32 inCodePoint)
+              {
+                  uint8_t buffer[4];
+                  int32_t n = 0;
+                  UBool error = false;
+                  U8_APPEND(buffer, n, 4, ReplaceIllFormed(inCodePoint), error);
+                  (void)error; // cannot fail: four bytes hold every code point
+                  result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+                  return true;
+              });
     return result;
 }
 
 bool IsValidUTF8(std::string_view inText)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
-    const int32_t length = static_cast<int32_t>(inText.size());
-    int32_t i = 0;
-    while (i < length)
-    {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
+    return WalkUTF8(inText, [](UChar32 inCodePoint) { return inCodePoint != kIllFormed; });
 }
 
 bool IsValidUTF16(std::u16string_view inText)
 {
-    const auto* units = reinterpret_cast<const UChar*>(inText.data());
-    const int32_t length = static_cast<int32_t>(inText.size());
-    int32_t i = 0;
-    while (i < length)
-    {
-        UChar32 c;
-        U16_NEXT(units, i, length, c);
-        if (U_IS_SURROGATE(c))
-            return false;
-    }
-    return true;
+    return WalkUTF16(inText, [](UChar32 inCodePoint) { return inCodePoint != kIllFormed; });
 }
 
 UTF16String ToLowerCase(const UTF16String& inText)
