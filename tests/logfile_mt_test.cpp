@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogFileSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
 #include "vyrcore/debug.h"
@@ -22,6 +23,7 @@ namespace
 using namespace Orvo::foundation;
 namespace fs = std::filesystem;
 using orvo::test::AssertCapture;
+using orvo::test::IsStamp;
 using orvo::test::ReadFileBytes;
 using orvo::test::U16;
 
@@ -74,24 +76,6 @@ std::string NarrowContent(const fs::path& inPath, bool& outHasBOM)
         text.push_back(bytes[i]);
     }
     return text;
-}
-
-bool IsStamp(const std::string& inText, std::size_t inAt)
-{
-    static const char kForm[] = "NN/NN/NNNN NN:NN:NN XM";
-    if (inText.size() < inAt + 22)
-        return false;
-    for (std::size_t i = 0; i < 22; ++i)
-    {
-        const char c = inText[inAt + i];
-        const char f = kForm[i];
-        const bool ok = f == 'N'   ? (c >= '0' && c <= '9')
-                        : f == 'X' ? (c == 'A' || c == 'P')
-                                   : c == f;
-        if (!ok)
-            return false;
-    }
-    return true;
 }
 
 // What one log file holds, record by record.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogFileSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
 #include "vyrcore/debug.h"
@@ -27,6 +28,7 @@ namespace
 using namespace Orvo::foundation;
 namespace fs = std::filesystem;
 using orvo::test::AssertCapture;
+using orvo::test::IsStamp;
 using orvo::test::ReadFileBytes;
 using orvo::test::U16;
 using orvo::test::U8;
@@ -58,24 +60,6 @@ std::string TextOf(const fs::path& inPath, std::size_t inSkip = 0)
         units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                               (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     return U8(units);
-}
-
-// True when inText holds a stamp of the form "06/01/2024 03:04:05 PM" at inAt.
-bool IsStamp(const std::string& inText, std::size_t inAt)
-{
-    static const char kForm[] = "NN/NN/NNNN NN:NN:NN XM";
-    if (inText.size() < inAt + 22)
-        return false;
-    for (std::size_t i = 0; i < 22; ++i)
-    {
-        const char c = inText[inAt + i];
-        const bool ok = kForm[i] == 'N'   ? (c >= '0' && c <= '9')
-                        : kForm[i] == 'X' ? (c == 'A' || c == 'P')
-                                          : c == kForm[i];
-        if (!ok)
-            return false;
-    }
-    return true;
 }
 
 // inText with every stamp replaced by "<stamp>", for comparing blocks that carry the current
