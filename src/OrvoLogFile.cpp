@@ -35,7 +35,8 @@ constexpr const char* kTraceCategory = "Orvo";
 constexpr int kTraceLevel = 1;
 constexpr char16_t kLineEnd = u'\n';
 constexpr std::u16string_view kStampSeparator = u" : ";
-// Written for a time that the system cannot break down into local time: as wide as a real
+// Written for a time that the system cannot break down into local time, or whose year has not
+// four digits (the pattern's "%Y" would make the stamp narrower or wider): as wide as a real
 // stamp, and plainly not one (no month 00 or hour 00 on a 12-hour clock).
 constexpr const char* kUnknownTimeStamp = "00/00/0000 00:00:00 AM";
 
@@ -84,6 +85,9 @@ std::string GetTimeStampForTime(std::int64_t inTime)
     const auto time = static_cast<std::time_t>(inTime);
     std::tm local{};
     if (static_cast<std::int64_t>(time) != inTime || localtime_r(&time, &local) == nullptr)
+        return kUnknownTimeStamp;
+    const long long year = static_cast<long long>(local.tm_year) + 1900;
+    if (year < 1000 || year > 9999)
         return kUnknownTimeStamp;
 
     std::ostringstream stream;

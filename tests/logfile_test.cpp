@@ -220,6 +220,11 @@ TEST_F(LogFileTest, RecordHoldsLineEndOptionalStampAndTextUnchanged)
         {"text beyond ASCII", "Café – 映像 😀", false, 0, "\nCafé – 映像 😀"},
         {"time too late to break down", "x", true, kMax, "\n00/00/0000 00:00:00 AM : x"},
         {"time too early to break down", "x", true, kMin, "\n00/00/0000 00:00:00 AM : x"},
+        // The stamp keeps its width: a year of more or fewer than four digits is not shown.
+        {"last second of year 9999", "x", true, 253402300799, "\n12/31/9999 11:59:59 PM : x"},
+        {"year 10000", "x", true, 253402300800, "\n00/00/0000 00:00:00 AM : x"},
+        {"first second of year 1000", "x", true, -30610224000, "\n01/01/1000 12:00:00 AM : x"},
+        {"year 999", "x", true, -30610224001, "\n00/00/0000 00:00:00 AM : x"},
     };
     LogFile& log = BareLog();
     for (const Case& c : kCases)

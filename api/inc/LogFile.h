@@ -7,7 +7,8 @@
 // one record is ended by the next record's leading line end. A record is U+000A, optionally a
 // timestamp "MM/DD/YYYY hh:mm:ss AM" and " : ", then the entry's text unchanged. Stamps are
 // local time, formatted with the process's global locale; a time that the system cannot break
-// down into local time is stamped "00/00/0000 00:00:00 AM", as wide as any other stamp.
+// down into local time, or whose local year has not four digits (before 1000 or after 9999), is
+// stamped "00/00/0000 00:00:00 AM", as wide as any other stamp.
 //
 // Nothing is buffered and no file handle is held between operations: each write opens the
 // file it needs, appends, and closes it again before returning. A failure to create, open or
