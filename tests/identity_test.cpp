@@ -217,7 +217,8 @@ struct WindowNameCase
 {
     const char* name;
     bool beta;
-    const char16_t* suiteVersion;
+    const char16_t* suiteVersion;       // display form
+    const char16_t* suiteVersionNumber; // number only: never part of the title
     const char16_t* expected;
 };
 
@@ -233,7 +234,7 @@ class MainWindowName : public testing::TestWithParam<WindowNameCase>
 TEST_P(MainWindowName, IsComputedOnceAndKept)
 {
     vyrcore::testing::SetBetaPrime(GetParam().beta);
-    vyrcore::testing::SetSuiteClientVersion(GetParam().suiteVersion, GetParam().suiteVersion);
+    vyrcore::testing::SetSuiteClientVersion(GetParam().suiteVersion, GetParam().suiteVersionNumber);
 
     const UTF16String& first = GetMainWindowName();
     EXPECT_EQ(GetParam().expected, first);
@@ -247,8 +248,8 @@ TEST_P(MainWindowName, IsComputedOnceAndKept)
 
 INSTANTIATE_TEST_SUITE_P(
     BetaAndRelease, MainWindowName,
-    testing::Values(WindowNameCase{"Release", false, u"15.0", u"Orvo Encoder 15.0"},
-                    WindowNameCase{"Beta", true, u"15.0", u"Orvo Encoder (Beta)"}),
+    testing::Values(WindowNameCase{"Release", false, u"2025", u"15.0", u"Orvo Encoder 2025"},
+                    WindowNameCase{"Beta", true, u"2025", u"15.0", u"Orvo Encoder (Beta)"}),
     CaseName<WindowNameCase>);
 
 } // namespace
