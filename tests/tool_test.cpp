@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
@@ -114,10 +115,16 @@ TEST(Tool, QueueRunsOnItsOwnSampleAndLogsEveryEntry)
         if (entry.path().filename().string().rfind("orvo-sample-", 0) == 0)
             samples.push_back(entry.path());
     ASSERT_EQ(samples.size(), 1u);
+    const mode_t mask = umask(0);
+    umask(mask);
     for (const char* name : {"Interview", "B-Roll 01", "Titles"})
     {
         const fs::path output = samples[0] / (std::string(name) + ".mp4");
         ASSERT_TRUE(fs::exists(output)) << output;
+        // An output has the permissions of any new file, not those of a private temporary.
+        struct stat info;
+        ASSERT_EQ(stat(output.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask) << output;
         const fs::path source =
             samples[0] / (std::string(name) + (name[0] == 'T' ? ".mxf" : ".mov"));
         EXPECT_EQ(orvo::test::ReadFileBytes(output), orvo::test::ReadFileBytes(source));
@@ -232,7 +239,10 @@ TEST(Tool, LogCommandsWriteExactRecords)
     RunJson({"log", "write", "Queue started", "--time", "1717254300", "--where", "log,error"});
     RunJson({"log", "separator"});
     RunJson({"log", "write", "plain"});
-    EXPECT_EQ(LogText(), "\n06/01/2024 03:05:00 PM : Queue started\n\n\nplain");
+    // Numbers are decimal even with a leading zero.
+    RunJson({"log", "write", "again", "--time", "01717254300", "--where", "log"});
+    EXPECT_EQ(LogText(), "\n06/01/2024 03:05:00 PM : Queue started\n\n\nplain"
+                         "\n06/01/2024 03:05:00 PM : again");
     const json error = RunJson({"log", "show", "--error", "--json"});
     const std::string errorText = error["text"];
     EXPECT_NE(errorText.find("\n06/01/2024 03:05:00 PM : Queue started"), std::string::npos);
@@ -262,6 +272,7 @@ TEST(Tool, NamingAndStringCommandsAsJson)
         "/out/a_Web/clip");
     EXPECT_EQ(RunJson({"count", "3", "@0 file", "@0 files", "--json"})["text"], "3 files");
     EXPECT_EQ(RunJson({"count", "1", "@0 file", "@0 files", "--json"})["text"], "@0 file");
+    EXPECT_EQ(RunJson({"count", "010", "@0 file", "@0 files", "--json"})["text"], "10 files");
     EXPECT_EQ(RunJson({"summary", "H.264", "HEVC", "H.264", "--json"})["text"], "H.264(2), HEVC");
 }
 
@@ -283,8 +294,15 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"log", "write", "x", "--time", "soon"},
         {"count", "-1", "a", "b"},
         {"count", "4294967296", "a", "b"},
+        {"count", "0x10", "a", "b"},
+        {"log", "write", "x", "--time", "0x10"},
         {"queue", "/no/such/source.mov"},
+        {"queue", "/dev/null"},
+        {"queue", "--folder", (orvo::test::TestHome() / "out\xff").string()},
         {"summary", "\xff"},
+        {"name", "/media/clip\xff.mov"},
+        {"preset-name", "/out/clip.mp4", "--preset", "W\xff"},
+        {"count", "2", "a", "@0 \xff"},
     };
     for (const auto& args : kCases)
     {
@@ -294,6 +312,7 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         EXPECT_EQ(r.err.rfind("orvo-foundation: ", 0), 0u) << r.err;
         EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents")) << args[0];
     }
+    EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "out\xff"));
 }
 
 TEST(Tool, FailuresExitOneAndChangeNothing)
@@ -306,6 +325,9 @@ TEST(Tool, FailuresExitOneAndChangeNothing)
         {"prefs", "set", "OutputFilePath", "string",
          std::string("a\x01"
                      "b")},
+        // Texts the settings file cannot carry: neither the user nor the last login changes.
+        {"user", "set", "bob", "x\x01"},
+        {"user", "set", "x\x01"},
     };
     for (const auto& args : kCases)
     {

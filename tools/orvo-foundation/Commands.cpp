@@ -1,11 +1,14 @@
 #include "Commands.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "AppUtils.h"
 #include "LogFile.h"
@@ -56,18 +59,6 @@ bool ParseBool(const std::string& inText, bool& outValue)
         outValue = false;
     else
         return false;
-    return true;
-}
-
-bool ParseUInt(const std::string& inText, std::uint32_t& outValue)
-{
-    if (inText.empty() || inText.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    errno = 0;
-    const unsigned long long value = std::strtoull(inText.c_str(), nullptr, 10);
-    if (errno != 0 || value > 0xFFFFFFFFull)
-        return false;
-    outValue = static_cast<std::uint32_t>(value);
     return true;
 }
 
@@ -144,6 +135,38 @@ LibrarySession::~LibrarySession()
 
 // ---- checks made before the library starts
 
+bool ParseDecimalUInt(const std::string& inText, std::uint32_t& outValue)
+{
+    if (inText.empty() || inText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const unsigned long long value = std::strtoull(inText.c_str(), nullptr, 10);
+    if (errno != 0 || value > 0xFFFFFFFFull)
+        return false;
+    outValue = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+std::optional<std::int64_t> ParseDecimalTime(const std::string& inText)
+{
+    const std::size_t digits = !inText.empty() && inText[0] == '-' ? 1 : 0;
+    if (inText.size() == digits ||
+        inText.find_first_not_of("0123456789", digits) != std::string::npos)
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(inText.data(), inText.data() + inText.size(), value);
+    if (error != std::errc() || end != inText.data() + inText.size())
+        return std::nullopt;
+    return value;
+}
+
+void CheckRegularFile(const std::string& inSource)
+{
+    struct stat info;
+    if (stat(inSource.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        UsageError("SOURCE: " + inSource + " is not a regular file; give media files to encode");
+}
+
 void CheckPrefValue(const std::string& inType, const std::string& inValue)
 {
     bool b;
@@ -151,7 +174,7 @@ void CheckPrefValue(const std::string& inType, const std::string& inValue)
     double d;
     if (inType == "bool" && !ParseBool(inValue, b))
         UsageError("'" + inValue + "' is not a bool; use true or false");
-    if (inType == "uint" && !ParseUInt(inValue, u))
+    if (inType == "uint" && !ParseDecimalUInt(inValue, u))
         UsageError("'" + inValue + "' is not an unsigned 32-bit integer (0 to 4294967295)");
     if (inType == "double" && !ParseDouble(inValue, d))
         UsageError("'" + inValue + "' is not a finite number");
@@ -272,7 +295,7 @@ void RunPrefsSet(const Output& inOut, const std::string& inKey, const std::strin
     else if (inType == "uint")
     {
         std::uint32_t v = 0;
-        ParseUInt(inValue, v);
+        ParseDecimalUInt(inValue, v);
         stored = Store()->SetPref(inKey, v);
         expected.SetValue(inKey, v);
     }
@@ -338,6 +361,13 @@ void RunUserGet(const Output& inOut)
 
 void RunUserSet(const Output& inOut, const std::string& inName, const std::string& inLastLogin)
 {
+    // The store drops a text its settings file cannot carry, and the user with it: such a text
+    // is turned away before anything is loaded or saved.
+    PropList probe;
+    for (const auto& [what, text] : {std::pair{"NAME", &inName}, {"LAST_LOGIN", &inLastLogin}})
+        if (!probe.SetValue("probe", U16(*text)))
+            Fail(std::string(what) + " cannot be saved in the settings file (text with control "
+                                     "characters cannot be stored)");
     LibrarySession session;
     AssertCollector reports;
     Store()->SetCurrentUser(U16(inName), U16(inLastLogin));

@@ -66,6 +66,13 @@ struct QueueOptions
 // The main job; returns the exit status.
 int RunQueue(const QueueOptions& inOptions);
 
+// Plain decimal digits only (no sign, blank or base prefix); false when the text is not one
+// or the number does not fit.
+bool ParseDecimalUInt(const std::string& inText, std::uint32_t& outValue);
+// An optional "-" and decimal digits that fit 64 bits; nullopt otherwise.
+std::optional<std::int64_t> ParseDecimalTime(const std::string& inText);
+// A usage error unless inSource is (or links to) a regular file.
+void CheckRegularFile(const std::string& inSource);
 // Checks that inValue reads as inType (bool, uint, double, string); a usage error otherwise.
 void CheckPrefValue(const std::string& inType, const std::string& inValue);
 // Checks that inName can be a user name: one plain folder name, or empty for no user.

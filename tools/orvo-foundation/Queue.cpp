@@ -18,6 +18,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppUtils.h"
@@ -100,15 +101,35 @@ void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t
     std::cout << "  " << inName << ": " << quarter * 25 << "%\n" << std::flush;
 }
 
-// Copies inSource into a new hidden temporary file in inFolder, in chunks, and flushes it.
+// The permissions a new file gets from the process's file-creation mask. Read while the
+// process has one thread, since reading the mask means setting it.
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Copies inSource into a new hidden temporary file in inFolder, in chunks, and flushes it. The
+// file gets inMode, the permissions of any newly created file, rather than the temporary
+// file's private ones.
 EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
-                    const std::string& inShownName)
+                    const std::string& inShownName, mode_t inMode)
 {
     EncodeResult result;
-    const int in = open(inSource.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a pipe in the source's place cannot hold the queue in open();
+    // reads of a regular file are not affected.
+    const int in = open(inSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
     {
         result.error = "cannot read " + inSource + ": " + std::strerror(errno);
+        return result;
+    }
+    struct stat info;
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        result.error = "cannot read " + inSource + ": not a regular file";
+        close(in);
         return result;
     }
     std::string temp = (inFolder / ".orvo-encoding-XXXXXX").string();
@@ -120,11 +141,13 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
         return result;
     }
     result.tempPath = temp;
-    const std::uint64_t total = fs::file_size(inSource);
+    if (fchmod(out, inMode) != 0)
+        result.error = "cannot set the output's permissions: " + std::string(std::strerror(errno));
+    const std::uint64_t total = static_cast<std::uint64_t>(info.st_size);
     std::uint64_t done = 0;
     int shown = 0;
     std::vector<char> buffer(kChunkSize);
-    while (!sInterrupted)
+    while (result.error.empty() && !sInterrupted)
     {
         const ssize_t got = read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -157,7 +180,7 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
         done += static_cast<std::uint64_t>(got);
         ShowProgress(inShownName, done, total, shown);
     }
-    if (sInterrupted && !result.ok)
+    if (sInterrupted && !result.ok && result.error.empty())
         result.error = "interrupted";
     if (result.ok && fsync(out) != 0)
     {
@@ -184,6 +207,7 @@ bool Place(const std::string& inTemp, const std::string& inTarget, bool inMayRep
 
 int RunQueue(const QueueOptions& inOptions)
 {
+    const mode_t outputMode = NewFileMode();
     std::vector<std::string> sources = inOptions.sources;
     if (sources.empty())
         sources = MakeSample();
@@ -243,7 +267,8 @@ int RunQueue(const QueueOptions& inOptions)
         std::cout << "Encoding " << source << " -> " << U8(target) << "\n";
         log->WriteToLog(U16("Encoding ") + source16 + u" to " + target, true, kLog);
         const fs::path folder = fs::path(U8(target)).parent_path();
-        const EncodeResult encoded = Encode(source, folder, fs::path(source).filename().string());
+        const EncodeResult encoded =
+            Encode(source, folder, fs::path(source).filename().string(), outputMode);
         bool placed = false;
         std::string error = encoded.error;
         if (encoded.ok)

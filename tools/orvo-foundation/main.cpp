@@ -23,8 +23,9 @@ struct Options
     std::string where = "log";
     bool yes = false, errorLog = false, timestamp = false, noExtension = false, ingest = false,
          formatSingular = false;
-    std::int64_t time = 0;
-    std::uint32_t n = 0;
+    // Numbers are read as text and parsed as plain decimal: the command line's own conversion
+    // would take "010" for octal 8.
+    std::string time, n;
     std::vector<std::string> items;
     NameOptions naming;
     QueueOptions queue;
@@ -39,6 +40,12 @@ void CheckUTF8(const std::string& inWhat, const std::string& inText)
 {
     if (!vyrcore::string::IsValidUTF8(inText))
         UsageError(inWhat + " is not valid UTF-8 text");
+}
+
+void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inTexts)
+{
+    for (const auto& text : inTexts)
+        CheckUTF8(inWhat, text);
 }
 } // namespace
 
@@ -101,8 +108,8 @@ int main(int argc, char** argv)
     logWrite->add_option("TEXT", o.text, "The entry")->required();
     logWrite->add_flag("--timestamp", o.timestamp, "Put a timestamp before the entry");
     auto* timeOption = logWrite->add_option("--time", o.time,
-                                            "Seconds since the epoch for the timestamp "
-                                            "(implies --timestamp)");
+                                            "Seconds since the epoch for the timestamp, in "
+                                            "decimal; 0 stands for now (implies --timestamp)");
     auto* logHeader = log->add_subcommand("header", "Write the header block");
     auto* logFooter = log->add_subcommand("footer", "Write the footer block");
     auto* logSeparator = log->add_subcommand("separator", "Write an empty line");
@@ -182,12 +189,56 @@ int main(int argc, char** argv)
         }
         if (logWrite->parsed())
             CheckUTF8("TEXT", o.text);
+        std::optional<std::int64_t> time;
+        if (timeOption->count() > 0)
+        {
+            time = ParseDecimalTime(o.time);
+            if (!time)
+                UsageError("--time takes whole seconds since the epoch in decimal digits, not '" +
+                           o.time + "'");
+        }
         std::uint32_t where = 0;
         if (logWrite->parsed() || logHeader->parsed() || logFooter->parsed() ||
             logSeparator->parsed())
             where = ParseWhere(o.where);
-        for (const auto& item : o.items)
-            CheckUTF8("ITEM", item);
+        CheckUTF8("ITEM", o.items);
+        std::uint32_t countN = 0;
+        if (count->parsed())
+        {
+            CheckUTF8("SINGULAR", o.singular);
+            CheckUTF8("PLURAL", o.plural);
+            if (!ParseDecimalUInt(o.n, countN))
+                UsageError("N must be a count from 0 to 4294967295 in decimal digits, not '" + o.n +
+                           "'");
+        }
+        // The library holds paths and names as UTF-16: bytes that are not UTF-8 cannot reach
+        // it unchanged, and a changed path would name another file.
+        if (name->parsed())
+        {
+            CheckUTF8("SOURCE", o.naming.source);
+            CheckUTF8("--ext", o.naming.ext);
+            CheckUTF8("--other-ext", o.naming.otherExts);
+            CheckUTF8("--folder", o.naming.folder);
+            CheckUTF8("--title", o.naming.title);
+            CheckUTF8("--other-path", o.naming.otherPaths);
+            CheckUTF8("--reserve", o.naming.reserve);
+        }
+        if (presetName->parsed() || baseName->parsed())
+        {
+            CheckUTF8("PATH", o.path);
+            CheckUTF8("--preset", o.preset);
+        }
+        if (!version->parsed() && !prefs->parsed() && !user->parsed() && !log->parsed() &&
+            !name->parsed() && !presetName->parsed() && !baseName->parsed() && !count->parsed() &&
+            !summary->parsed())
+        {
+            CheckUTF8("SOURCE", o.queue.sources);
+            CheckUTF8("--ext", o.queue.ext);
+            CheckUTF8("--preset", o.queue.preset);
+            CheckUTF8("--folder", o.queue.folder);
+            for (const auto& source : o.queue.sources)
+                CheckRegularFile(source);
+        }
 
         const Output out{o.json};
         if (version->parsed())
@@ -211,10 +262,7 @@ int main(int argc, char** argv)
         else if (logShow->parsed())
             RunLogShow(out, o.errorLog);
         else if (logWrite->parsed())
-            RunLogWrite(out, o.text, o.timestamp || timeOption->count() > 0,
-                        timeOption->count() > 0 ? std::optional<std::int64_t>(o.time)
-                                                : std::nullopt,
-                        where);
+            RunLogWrite(out, o.text, o.timestamp || time.has_value(), time, where);
         else if (logHeader->parsed())
             RunLogBlock(out, LogBlock::kHeader, where);
         else if (logFooter->parsed())
@@ -230,7 +278,7 @@ int main(int argc, char** argv)
         else if (baseName->parsed())
             RunBaseName(out, o.path, o.preset);
         else if (count->parsed())
-            RunCount(out, o.n, o.singular, o.plural, o.formatSingular);
+            RunCount(out, countN, o.singular, o.plural, o.formatSingular);
         else if (summary->parsed())
             RunSummary(out, o.items);
         else
