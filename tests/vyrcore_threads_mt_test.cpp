@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "vyrcore/debug.h"
 #include "vyrcore/messaging.h"
 #include "vyrcore/testing/messaging.h"
 #include "vyrcore/testing/threads.h"
@@ -140,4 +141,33 @@ TEST(VyrcoreThreads, DestroyedListenerReceivesNothing)
     EXPECT_EQ(kept.count, 2);
     EXPECT_NE(messaging::HashMessageTypeNameToMessageID("a"),
               messaging::HashMessageTypeNameToMessageID("b"));
+}
+
+TEST(VyrcoreThreads, AssertionSiteSilencedWhileOtherThreadsReachIt)
+{
+    std::atomic<int> reports{0};
+    const auto previous = debug::SetAssertHandler(
+        [&](const debug::AssertReport&)
+        {
+            ++reports;
+            return debug::AssertAction::kIgnoreAlways;
+        });
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back(
+            [&]
+            {
+                while (!go)
+                    std::this_thread::yield();
+                for (int n = 0; n < 1000; ++n)
+                    VYR_ASSERT_TEXT(false, "shared site", "");
+            });
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    debug::SetAssertHandler(previous);
+    // Every thread that saw the site before it was silenced reported once at most.
+    EXPECT_GE(reports.load(), 1);
+    EXPECT_LE(reports.load(), 8);
 }

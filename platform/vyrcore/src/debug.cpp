@@ -70,7 +70,8 @@ AssertAction BreakAfterAssertDialog(const AssertReport& inReport)
 }
 
 void ReportFailedAssert(std::string_view inCondition, std::string_view inMessage,
-                        const char* inFile, int inLine, const char* inFunction, bool* ioDisabled)
+                        const char* inFile, int inLine, const char* inFunction,
+                        std::atomic<bool>* ioDisabled)
 {
     AssertReport report;
     report.condition = std::string(inCondition);
@@ -84,7 +85,7 @@ void ReportFailedAssert(std::string_view inCondition, std::string_view inMessage
         break;
     case AssertAction::kIgnoreAlways:
         if (ioDisabled != nullptr)
-            *ioDisabled = true;
+            ioDisabled->store(true, std::memory_order_relaxed);
         break;
     case AssertAction::kBreak:
         if (IsDebuggerAttached())

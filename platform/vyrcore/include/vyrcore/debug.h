@@ -1,10 +1,11 @@
 // Diagnostics: the debug assertion service and the trace service.
 //
-// Assertions report and continue. Every assertion site has its own disabled flag (a static bool
-// made by the macros below); once a report handler answers kIgnoreAlways the site is silenced
-// and its condition is not even evaluated any more. The default handler writes one line to
-// standard error and continues; SetAssertHandler replaces it (tests capture reports this way).
-// When the handler answers kBreak and a debugger is attached, the process traps.
+// Assertions report and continue. Every assertion site has its own disabled flag (a static
+// atomic bool made by the macros below, so a site may be reached from several threads); once a
+// report handler answers kIgnoreAlways the site is silenced and its condition is not even evaluated
+// any more. The default handler writes one line to standard error and continues; SetAssertHandler
+// replaces it (tests capture reports this way). When the handler answers kBreak and a debugger is
+// attached, the process traps.
 //
 // Tracing: categories are enabled at run time with SetTraceLevel. A category that nothing has
 // configured answers TraceEnabled with the caller's default. Every configuration change moves
@@ -12,6 +13,7 @@
 // are safe to call from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,7 +48,8 @@ AssertAction BreakAfterAssertDialog(const AssertReport& inReport);
 // Reports a failed assertion: calls the handler, sets *ioDisabled on kIgnoreAlways, traps on
 // kBreak only when a debugger is attached.
 void ReportFailedAssert(std::string_view inCondition, std::string_view inMessage,
-                        const char* inFile, int inLine, const char* inFunction, bool* ioDisabled);
+                        const char* inFile, int inLine, const char* inFunction,
+                        std::atomic<bool>* ioDisabled);
 
 bool IsDebuggerAttached();
 
@@ -72,8 +75,8 @@ void ResetTraceLevel(std::string_view inCategory);
 #define VYR_ASSERT_TEXT(cond, condText, msg)                                                       \
     do                                                                                             \
     {                                                                                              \
-        static bool sVyrAssertDisabled_ = false;                                                   \
-        if (!sVyrAssertDisabled_ && !(cond))                                                       \
+        static std::atomic<bool> sVyrAssertDisabled_{false};                                       \
+        if (!sVyrAssertDisabled_.load(std::memory_order_relaxed) && !(cond))                       \
             ::vyrcore::debug::ReportFailedAssert((condText), (msg), __FILE__, __LINE__, __func__,  \
                                                  &sVyrAssertDisabled_);                            \
     } while (0)
