@@ -167,6 +167,17 @@ TEST(Tool, QueueNeverOverwritesAFileThatHoldsThePresetName)
     EXPECT_FALSE(fs::exists(dir / "clip.mp4"));
 }
 
+TEST(Tool, QueueWithoutExtensionAddsThePresetNameAtTheEnd)
+{
+    // Without an output extension a dot in the title starts no extension.
+    ASSERT_EQ(RunTool({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"}).status, 0);
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "day.one.mov", Pattern(100, 5));
+    const Result r = RunTool({"queue", (dir / "day.one.mov").string(), "--ext", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "day.one_Web"), Pattern(100, 5)) << r.out;
+}
+
 TEST(Tool, QueueReplacesOnlyWhenTheUserAskedForFixedNames)
 {
     const fs::path dir = orvo::test::MakeTempDir("media");

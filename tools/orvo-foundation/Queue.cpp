@@ -256,8 +256,10 @@ int RunQueue(const QueueOptions& inOptions)
         }
         std::vector<UTF16String> reserved{chosen};
         un::AddName(chosen);
-        UTF16String target =
-            fdn::AppUtils::AppendPresetNameUtils::AppendPresetNameIfNecessary(chosen, true, preset);
+        // Without an output extension the whole file name is the title, dots and all.
+        const bool hasExtension = !ext.empty();
+        UTF16String target = fdn::AppUtils::AppendPresetNameUtils::AppendPresetNameIfNecessary(
+            chosen, hasExtension, preset);
         if (target != chosen)
         {
             un::AddName(target);
@@ -290,8 +292,9 @@ int RunQueue(const QueueOptions& inOptions)
                     break;
                 }
                 const vyrcore::filesupport::File taken(target);
+                const vyrcore::filesupport::File chosenFile(chosen);
                 const UTF16String title =
-                    vyrcore::filesupport::File(chosen).GetTitle() +
+                    (hasExtension ? chosenFile.GetTitle() : chosenFile.GetName()) +
                     fdn::AppUtils::AppendPresetNameUtils::GetAppendPresetNameSeparator() +
                     U16(inOptions.preset);
                 const UTF16String again = un::GenerateAutomaticFileName(
