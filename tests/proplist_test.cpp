@@ -707,22 +707,30 @@ TEST(PropListFile, LoadMergesOrReplacesAndLeavesTheListOnReadErrors)
     EXPECT_EQ(replaced, expected);
 
     mkfifo((folder / "pipe").c_str(), 0644); // opening it must not wait for a writer
-    for (const fs::path& unreadable : {folder / "missing.xml", folder, folder / "pipe"})
+    // A sparse file far larger than memory: refused before anything is read or allocated.
+    WriteFileBytes(folder / "huge.xml", Plist("<key>k</key><true/>"));
+    fs::resize_file(folder / "huge.xml", std::uintmax_t{1} << 40);
+    for (const fs::path& unreadable :
+         {folder / "missing.xml", folder, folder / "pipe", folder / "huge.xml"})
     {
         PropList list = start;
         EXPECT_THROW(utils::LoadPropList(U16(unreadable.string()), list, true), file_exception)
             << unreadable;
         EXPECT_EQ(list, start) << unreadable;
     }
-    try
+    for (const auto& [name, error] : {std::pair{"missing.xml", ENOENT}, {"huge.xml", EFBIG}})
     {
-        PropList list;
-        utils::LoadPropList(U16((folder / "missing.xml").string()), list, true);
-    }
-    catch (const file_exception& e)
-    {
-        EXPECT_EQ(e.ErrorCode(), ENOENT);
-        EXPECT_EQ(e.Path(), U16((folder / "missing.xml").string()));
+        try
+        {
+            PropList list;
+            utils::LoadPropList(U16((folder / name).string()), list, true);
+            ADD_FAILURE() << name << ": loaded";
+        }
+        catch (const file_exception& e)
+        {
+            EXPECT_EQ(e.ErrorCode(), error) << name;
+            EXPECT_EQ(e.Path(), U16((folder / name).string())) << name;
+        }
     }
 }
 

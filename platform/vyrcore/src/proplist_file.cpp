@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -31,6 +32,10 @@ constexpr int kMaxLinkHops = 40;
 // Room kept for the temporary name's own characters within the system's name limit.
 constexpr std::size_t kMaxTempStemBytes = 200;
 constexpr mode_t kNewFileMode = 0644;
+// The largest file a load reads and a save writes. Reading takes several times a file's size
+// in memory, so a file of any size (a sparse one costs nothing on disk) would otherwise end
+// the process; this bound lies far above any real list (100,000 entries take some megabytes).
+constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
 std::string SystemReason(int inErrno)
 {
@@ -227,13 +232,22 @@ std::string ReadWholeFile(const UTF16String& inPath)
     if (!S_ISREG(st.st_mode))
         throw file_exception(inPath, "not a regular file", EINVAL);
 
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+        throw file_exception(inPath, "too large for a property-list file", EFBIG);
+
+    // One byte more than the file holds, so a file that grows meanwhile is noticed; it is read
+    // up to the same bound.
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t size = 0;
     while (true)
     {
         if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
+        {
+            if (size > kMaxFileBytes)
+                throw file_exception(inPath, "too large for a property-list file", EFBIG);
+            bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
+        }
         const ssize_t got = read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0)
         {
@@ -274,6 +288,9 @@ void SavePropList(const UTF16String& inPath, const PropList& inList)
     {
         throw file_exception(inPath, e.Reason(), e.ErrorCode());
     }
+    // What a save writes, a load must read back.
+    if (bytes.size() > kMaxFileBytes)
+        throw file_exception(inPath, "the list is too large to save", EFBIG);
     WriteFileAtomically(inPath, bytes);
 }
 } // namespace vyrcore::proplist::utils

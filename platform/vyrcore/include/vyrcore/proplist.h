@@ -125,7 +125,8 @@ namespace utils
 // range, reals outside the double range, character references to characters XML forbids and
 // dicts nested more than 256 deep make the file malformed. A file that cannot be read leaves
 // ioList untouched; a malformed one adds nothing to it (with inReplace it is left empty).
-// Only regular files are read (a pipe or device path is refused without waiting on it).
+// Only regular files are read (a pipe or device path is refused without waiting on it), and
+// only up to 256 MiB: a larger file raises file_exception (error EFBIG) before it is read.
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 
 // Writes inList to inPath atomically: a temporary file in the same folder, flushed, renamed
@@ -138,7 +139,8 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 // old file's permission bits, or 0644 for a new file. A dangling link makes the file it
 // names. A folder, device or pipe at the path is refused, never replaced. A list that cannot
 // be written (a key XML cannot carry, sub-lists nested more than 256 deep) raises
-// file_exception before anything touches the disk. When the folder flush itself fails after
+// file_exception before anything touches the disk, and so does a list whose file would be
+// larger than LoadPropList reads. When the folder flush itself fails after
 // the rename, the new file is in place and file_exception is still raised.
 void SavePropList(const UTF16String& inPath, const PropList& inList);
 
