@@ -9,6 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "HT/HT.h"
 #include "Kord/Kord.h"
 #include "OrvoVersion.h"
@@ -209,15 +212,31 @@ bool NamesNoFile(int inErrno)
            inErrno == ENAMETOOLONG;
 }
 
-// Copies the bytes of inFile beside it, replacing an earlier copy. Raises file_exception when
-// the copy cannot be made.
+// Keeps the bytes of inFile beside it, replacing an earlier copy. Raises file_exception when
+// they cannot be kept.
+//
+// The copy is a second name for the file (a hard link): it costs nothing whatever the file's
+// size, and the save that follows renames the new file over the old name, so the bytes stay
+// under this one. Only where that is impossible (a file system without hard links, a file that
+// lies elsewhere behind a symbolic link) are the bytes copied.
 void KeepDamagedCopy(const File& inFile)
 {
     const UTF16String copyPath = inFile.FullPath() + kDamagedCopySuffix;
+    const std::string from = vyrcore::string::UTF16ToUTF8(inFile.FullPath());
+    const std::string to = vyrcore::string::UTF16ToUTF8(copyPath);
+    // An earlier copy goes first; a link there is removed, never followed.
+    if (unlink(to.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+    {
+        const int err = errno;
+        throw file_exception(copyPath,
+                             "cannot replace the kept preference file: " +
+                                 std::generic_category().message(err),
+                             err);
+    }
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return;
     std::error_code error;
-    std::filesystem::copy_file(vyrcore::string::UTF16ToUTF8(inFile.FullPath()),
-                               vyrcore::string::UTF16ToUTF8(copyPath),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         throw file_exception(
             copyPath, "cannot keep the damaged preference file: " + error.message(), error.value());

@@ -621,6 +621,30 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"HugeGarbage", std::string(16 << 20, '<')}),
     [](const auto& inInfo) { return std::string(inInfo.param.name); });
 
+TEST_F(PreferencesTest, AHugeDamagedFileIsKeptWithoutWritingItsBytesAgain)
+{
+    // Sparse: larger than any preference file may be, yet it takes no room on disk.
+    const std::uintmax_t size = std::uintmax_t{300} << 20;
+    WriteFile(PrefsFile(), "garbage");
+    fs::resize_file(PrefsFile(), size);
+
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    CPreferences::Terminate();
+
+    const fs::path kept = PrefsDir() / "OrvoPrefs.xml.bad";
+    ASSERT_EQ(fs::file_size(kept), size);
+    std::string head(7, '\0');
+    std::FILE* file = std::fopen(kept.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(head.data(), 1, head.size(), file), head.size());
+    std::fclose(file);
+    EXPECT_EQ(head, "garbage");
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the kept bytes were written out again";
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).Has("OutputFilePath"));
+}
+
 TEST_F(PreferencesTest, DamagedFileThatCannotBeKeptIsNotReplaced)
 {
     WriteFile(PrefsFile(), "garbage");
