@@ -7,6 +7,7 @@
 #include "AppUtils.h"
 #include "OrvoSharedAsyncExecutor.h"
 #include "Preferences.h"
+#include "PreferencesSync.h"
 #include "vyrcore/threads.h"
 
 namespace Orvo::foundation

@@ -1,6 +1,7 @@
 // Application utilities: output file names, reserved names, preset names in paths, display
 // strings and the shared drawing surface.
 #include "AppUtils.h"
+#include "PreferencesSync.h"
 
 // ==== Output file names and reserved names ====
 #include <algorithm>

@@ -205,6 +205,30 @@ bool Place(const std::string& inTemp, const std::string& inTarget, bool inMayRep
 
 } // namespace
 
+namespace
+{
+// The library's choice of output path. A disk error while it tests names (a folder that cannot
+// be searched) fails this source only; the queue goes on with the next.
+UTF16String ChooseOutput(const UTF16String& inSource, const UTF16String& inExt,
+                         const UTF16String& inFolder, const UTF16String& inTitle,
+                         std::string& outError)
+{
+    try
+    {
+        UTF16String path =
+            un::GenerateAutomaticFileName(inSource, inExt, {}, inFolder, inTitle, {});
+        if (path.empty())
+            outError = "no free output name";
+        return path;
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        outError = std::string("cannot choose an output name: ") + e.what();
+        return {};
+    }
+}
+} // namespace
+
 int RunQueue(const QueueOptions& inOptions)
 {
     const mode_t outputMode = NewFileMode();
@@ -246,12 +270,14 @@ int RunQueue(const QueueOptions& inOptions)
             break;
         const UTF16String source16 = U16(source);
         const UTF16String ext = U16(inOptions.ext);
-        UTF16String chosen =
-            un::GenerateAutomaticFileName(source16, ext, {}, U16(inOptions.folder), {}, {});
+        std::string chooseError;
+        UTF16String chosen = ChooseOutput(source16, ext, U16(inOptions.folder), {}, chooseError);
         if (chosen.empty())
         {
             failures.push_back(source);
-            log->WriteToLog(U16("No free output name for ") + source16, true, kBoth);
+            std::cout << "  failed: " << source << ": " << chooseError << "\n";
+            log->WriteToLog(U16("Encoding of ") + source16 + u" failed: " + U16(chooseError), true,
+                            kBoth);
             continue;
         }
         std::vector<UTF16String> reserved{chosen};
@@ -297,13 +323,10 @@ int RunQueue(const QueueOptions& inOptions)
                     (hasExtension ? chosenFile.GetTitle() : chosenFile.GetName()) +
                     fdn::AppUtils::AppendPresetNameUtils::GetAppendPresetNameSeparator() +
                     U16(inOptions.preset);
-                const UTF16String again = un::GenerateAutomaticFileName(
-                    source16, ext, {}, taken.Parent().FullPath(), title, {});
+                const UTF16String again =
+                    ChooseOutput(source16, ext, taken.Parent().FullPath(), title, error);
                 if (again.empty())
-                {
-                    error = "no free output name";
                     break;
-                }
                 un::AddName(again);
                 reserved.push_back(again);
                 std::cout << "  " << U8(target) << " exists; writing " << U8(again) << " instead\n";
