@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -170,4 +171,53 @@ TEST(VyrcoreThreads, AssertionSiteSilencedWhileOtherThreadsReachIt)
     // Every thread that saw the site before it was silenced reported once at most.
     EXPECT_GE(reports.load(), 1);
     EXPECT_LE(reports.load(), 8);
+}
+
+TEST(VyrcoreThreads, ListenerDestroyedOnAnotherThreadIsNeverCalledAfterwards)
+{
+    // The listener removes itself in its destructor, as one used from several threads must;
+    // any call that starts or is still running once the removal returned counts as late.
+    struct Slow : messaging::Listener
+    {
+        messaging::StationID station{"slow"};
+        std::atomic<bool>& gone;
+        std::atomic<int>& late;
+        std::atomic<int>& calls;
+        Slow(std::atomic<bool>& inGone, std::atomic<int>& inLate, std::atomic<int>& inCalls)
+            : gone(inGone), late(inLate), calls(inCalls)
+        {
+            messaging::AddListener(station, this);
+        }
+        ~Slow() override
+        {
+            messaging::RemoveListener(station, this);
+            gone = true;
+        }
+        void ReceiveMessage(const messaging::StationID&, const messaging::MessageRef&) override
+        {
+            ++calls;
+            if (gone)
+                ++late;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (gone)
+                ++late;
+        }
+    };
+    std::atomic<bool> gone{false}, stop{false};
+    std::atomic<int> late{0}, calls{0};
+    auto* listener = new Slow(gone, late, calls);
+    std::thread broadcaster(
+        [&]
+        {
+            while (!stop)
+                messaging::BroadcastMessage(messaging::StationID("slow"),
+                                            std::make_shared<Note>(1));
+        });
+    while (calls < 5)
+        std::this_thread::yield();
+    delete listener;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    broadcaster.join();
+    EXPECT_EQ(late.load(), 0);
 }

@@ -15,6 +15,10 @@ struct Stations
 {
     std::mutex mutex;
     std::map<StationID, std::vector<Listener*>> listeners;
+    // Held while a listener is called, and by every removal: once RemoveListener returns, no
+    // delivery to that listener is under way on any thread. Recursive, so a listener may
+    // remove itself or others while it receives.
+    std::recursive_mutex delivery;
 };
 
 Stations& AllStations()
@@ -38,6 +42,7 @@ MessageID HashMessageTypeNameToMessageID(std::string_view inTypeName)
 Listener::~Listener()
 {
     auto& stations = AllStations();
+    std::lock_guard delivering(stations.delivery);
     std::lock_guard lock(stations.mutex);
     for (auto& [station, list] : stations.listeners)
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -57,6 +62,7 @@ void AddListener(const StationID& inStation, Listener* inListener)
 void RemoveListener(const StationID& inStation, Listener* inListener)
 {
     auto& stations = AllStations();
+    std::lock_guard delivering(stations.delivery);
     std::lock_guard lock(stations.mutex);
     const auto it = stations.listeners.find(inStation);
     if (it != stations.listeners.end())
@@ -68,9 +74,9 @@ void BroadcastMessage(const StationID& inStation, const MessageRef& inMessage)
 {
     if (!inMessage)
         return;
+    auto& stations = AllStations();
     std::vector<Listener*> snapshot;
     {
-        auto& stations = AllStations();
         std::lock_guard lock(stations.mutex);
         const auto it = stations.listeners.find(inStation);
         if (it == stations.listeners.end())
@@ -79,10 +85,11 @@ void BroadcastMessage(const StationID& inStation, const MessageRef& inMessage)
     }
     for (Listener* listener : snapshot)
     {
-        // A listener removed (or destroyed) by an earlier one in this broadcast is skipped.
+        // A listener removed (or destroyed) before its turn, by an earlier one in this
+        // broadcast or by another thread, is skipped; one being removed waits for this call.
+        std::lock_guard delivering(stations.delivery);
         bool stillThere = false;
         {
-            auto& stations = AllStations();
             std::lock_guard lock(stations.mutex);
             const auto& list = stations.listeners[inStation];
             stillThere = std::find(list.begin(), list.end(), listener) != list.end();

@@ -1,8 +1,11 @@
 // Messages between objects: stations, listeners, broadcast, and posting to the UI thread.
 //
 // A station is named by an ImmutableString. Listeners register with a station and receive the
-// messages broadcast on it, synchronously, on the broadcasting thread. A listener that is
-// destroyed is removed from every station first, so it receives nothing afterwards.
+// messages broadcast on it, synchronously, on the broadcasting thread. Once RemoveListener has
+// returned, the listener receives nothing more and no delivery to it is still running on any
+// thread (removal waits for one in progress). The base destructor removes the listener from
+// every station, but it runs after the derived part is gone: a listener that other threads
+// may deliver to calls RemoveListener in its own destructor.
 // PostMessageToUIThread queues a message on the main thread's executor; it is delivered to the
 // listeners of UIThreadStation() when the main thread runs its pending work.
 #pragma once
