@@ -90,6 +90,9 @@ TEST(VyrcoreFiles, FileNamePartsAndParent)
         {u"/out/a.b.c", u"a.b.c", u"a.b", u".c", u"/out"},
         {u"/out/noext", u"noext", u"noext", u"", u"/out"},
         {u"/out/.profile", u".profile", u".profile", u"", u"/out"},
+        {u"/out/..mp4", u"..mp4", u"..mp4", u"", u"/out"},
+        {u"/out/.clip.mp4", u".clip.mp4", u".clip", u".mp4", u"/out"},
+        {u"/out/clip.", u"clip.", u"clip", u".", u"/out"},
         {u"/clip.mov", u"clip.mov", u"clip", u".mov", u"/"},
     };
     for (const auto& c : kCases)

@@ -54,6 +54,17 @@ std::size_t NameStart(const UTF16String& inPath)
     return slash == UTF16String::npos ? 0 : slash + 1;
 }
 
+// Where a file name's extension starts, or npos. Leading dots belong to the title (".profile"
+// and "..mp4" have no extension), the same rule as the path utilities' split.
+std::size_t ExtensionStart(const UTF16String& inName)
+{
+    const auto firstOther = inName.find_first_not_of(u'.');
+    const auto dot = inName.rfind(u'.');
+    if (dot == UTF16String::npos || firstOther == UTF16String::npos || dot < firstOther)
+        return UTF16String::npos;
+    return dot;
+}
+
 // Deletes the content of the open folder fd, then nothing else: the caller removes the
 // folder itself. Works with *at() calls relative to the folder's descriptor, so a symbolic
 // link met on the way is unlinked as a link and never followed.
@@ -313,17 +324,15 @@ UTF16String File::GetName() const
 UTF16String File::GetTitle() const
 {
     const UTF16String name = GetName();
-    const auto dot = name.rfind(u'.');
-    if (dot == UTF16String::npos || dot == 0)
-        return name;
-    return name.substr(0, dot);
+    const auto dot = ExtensionStart(name);
+    return dot == UTF16String::npos ? name : name.substr(0, dot);
 }
 
 UTF16String File::GetExtension(bool inWithoutDot) const
 {
     const UTF16String name = GetName();
-    const auto dot = name.rfind(u'.');
-    if (dot == UTF16String::npos || dot == 0)
+    const auto dot = ExtensionStart(name);
+    if (dot == UTF16String::npos)
         return {};
     return name.substr(inWithoutDot ? dot + 1 : dot);
 }

@@ -98,7 +98,7 @@ public:
     UTF16String FullPath() const { return mPath; }
     Dir Parent() const;
     // "clip.mp4" -> GetName "clip.mp4", GetTitle "clip", GetExtension(false) ".mp4",
-    // GetExtension(true) "mp4". A name that begins with its only dot (".profile") has no
+    // GetExtension(true) "mp4". Leading dots belong to the title: ".profile" and "..mp4" have no
     // extension.
     UTF16String GetName() const;
     UTF16String GetTitle() const;
