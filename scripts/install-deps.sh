@@ -9,6 +9,7 @@ packages=(
     libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus dbus-x11 libplist-utils libplist-dev
+    dpkg-dev file doxygen
 )
 
 missing=()

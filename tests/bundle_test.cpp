@@ -85,7 +85,8 @@ TEST(Bundle, ToolkitRegistersItsOwnBundleWithItsThemeDataWhenLoaded)
     vyrcore::bundle::BundleRef toolkit =
         vyrcore::bundle::GetBundleWithIdentifier("com.corvane.vyrui");
     ASSERT_NE(nullptr, toolkit);
-    EXPECT_EQ("libvyrui.so", fs::path(U8(toolkit->GetExecutablePath())).filename());
+    EXPECT_TRUE(fs::path(U8(toolkit->GetExecutablePath())).filename().string().starts_with(
+        "libvyrui.so."));
     EXPECT_TRUE(fs::exists(fs::path(U8(toolkit->GetResourceFolder())) / "themes" / "Dark.theme"));
 }
 } // namespace

@@ -229,7 +229,7 @@ fs::path LoadedFoundationLibrary()
         [](dl_phdr_info* inInfo, size_t, void* ioFound)
         {
             const fs::path name = inInfo->dlpi_name != nullptr ? inInfo->dlpi_name : "";
-            if (name.filename() == "libOrvoAppFoundation.so")
+            if (name.filename().string().starts_with("libOrvoAppFoundation.so."))
                 *static_cast<fs::path*>(ioFound) = fs::canonical(name);
             return 0;
         },
