@@ -1,0 +1,304 @@
+// The inside of a PropList, shared by its three parts: the container (proplist.cpp, which
+// tells how the entries are laid out and why), the XML reader (proplist_xml_reader.cpp) and
+// the XML writer (proplist_xml_writer.cpp). The reader fills these types and the writer walks
+// them directly, without going through the public interface.
+//
+// The character rules (IsXmlChar, NextXmlChar) and the code-point writers are inline here: the
+// reader and the writer call them for every character they cannot copy as it is.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include "vyrcore/proplist.h"
+
+namespace vyrcore::proplist
+{
+namespace detail
+{
+// A sub-list in its own allocation (see proplist.cpp), so that its address outlives
+// moves of the entries. Copies are deep.
+struct SubList
+{
+    std::unique_ptr<PropList> mList;
+
+    SubList() : mList(std::make_unique<PropList>()) {}
+    explicit SubList(PropList&& inList) : mList(std::make_unique<PropList>(std::move(inList))) {}
+    SubList(const SubList& inOther) : mList(std::make_unique<PropList>(*inOther.mList)) {}
+    SubList(SubList&&) noexcept = default;
+    SubList& operator=(const SubList& inOther)
+    {
+        if (mList)
+            *mList = *inOther.mList;
+        else
+            mList = std::make_unique<PropList>(*inOther.mList);
+        return *this;
+    }
+    SubList& operator=(SubList&&) noexcept = default;
+    friend bool operator==(const SubList& inA, const SubList& inB)
+    {
+        return *inA.mList == *inB.mList;
+    }
+};
+
+// The alternatives are in the order of ValueKind, so index() is the kind.
+using Value = std::variant<bool, std::int64_t, double, UTF16String, SubList>;
+static_assert(std::variant_size_v<Value> == static_cast<std::size_t>(ValueKind::kList) + 1);
+
+// An entry's key lies in the owning list's key store (Impl::mKeyBytes): all keys of a list
+// back to back in one string rather than one allocation per key, which is most of the cost
+// of loading and destroying a list.
+struct Entry
+{
+    std::size_t mKeyOffset;
+    std::size_t mKeySize;
+    Value mValue;
+};
+
+using Entries = std::vector<Entry>;
+} // namespace detail
+
+// Impl is a member of PropList, so its helpers may reach the private mImpl. A list without
+// entries may have no Impl at all: construction and moves never allocate.
+struct PropList::Impl
+{
+    using Entry = detail::Entry;
+    using Entries = detail::Entries;
+    using SubList = detail::SubList;
+    using Value = detail::Value;
+
+    // The bytes of every key, and of removed keys until the store is compacted.
+    std::string mKeyBytes;
+    // Sorted by key, keys unique.
+    Entries mEntries;
+    std::size_t mDeadKeyBytes = 0;
+
+    std::string_view KeyOf(const Entry& inEntry) const
+    {
+        return std::string_view(mKeyBytes.data() + inEntry.mKeyOffset, inEntry.mKeySize);
+    }
+    bool Less(const Entry& inA, const Entry& inB) const { return KeyOf(inA) < KeyOf(inB); }
+
+    Entries::const_iterator LowerBound(std::string_view inKey) const
+    {
+        return std::lower_bound(mEntries.begin(), mEntries.end(), inKey,
+                                [this](const Entry& inEntry, std::string_view inK)
+                                { return KeyOf(inEntry) < inK; });
+    }
+    Entries::iterator LowerBound(std::string_view inKey)
+    {
+        return mEntries.begin() + (std::as_const(*this).LowerBound(inKey) - mEntries.cbegin());
+    }
+    const Entry* FindEntry(std::string_view inKey) const
+    {
+        const auto it = LowerBound(inKey);
+        return it != mEntries.end() && KeyOf(*it) == inKey ? &*it : nullptr;
+    }
+
+    // An entry whose key is stored here. inKey must not lie in this store.
+    Entry MakeEntry(std::string_view inKey, Value&& inValue)
+    {
+        const std::size_t offset = mKeyBytes.size();
+        mKeyBytes.append(inKey);
+        return Entry{offset, inKey.size(), std::move(inValue)};
+    }
+
+    void Erase(Entries::iterator inEntry)
+    {
+        mDeadKeyBytes += inEntry->mKeySize;
+        mEntries.erase(inEntry);
+        if (mDeadKeyBytes > 4096 && mDeadKeyBytes * 2 > mKeyBytes.size())
+            CompactKeys();
+    }
+
+    void CompactKeys()
+    {
+        std::string live;
+        live.reserve(mKeyBytes.size() - mDeadKeyBytes);
+        for (Entry& entry : mEntries)
+        {
+            const std::size_t offset = live.size();
+            live.append(KeyOf(entry));
+            entry.mKeyOffset = offset;
+        }
+        mKeyBytes = std::move(live);
+        mDeadKeyBytes = 0;
+    }
+
+    // Sorts entries added in any order; of equal keys the last one added stays.
+    void SortAndDropDuplicates()
+    {
+        std::stable_sort(mEntries.begin(), mEntries.end(),
+                         [this](const Entry& inA, const Entry& inB) { return Less(inA, inB); });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < mEntries.size(); ++i)
+        {
+            if (kept > 0 && KeyOf(mEntries[kept - 1]) == KeyOf(mEntries[i]))
+            {
+                mDeadKeyBytes += mEntries[kept - 1].mKeySize;
+                mEntries[kept - 1] = std::move(mEntries[i]);
+            }
+            else if (kept++ != i)
+                mEntries[kept - 1] = std::move(mEntries[i]);
+        }
+        mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(kept), mEntries.end());
+    }
+
+    // Reals are the same when their bits are: a NaN equals the NaN it was copied from (so a
+    // list holding one still equals its copy), and 0.0 differs from -0.0, as their files do.
+    static bool SameValue(const Value& inA, const Value& inB)
+    {
+        const double* a = std::get_if<double>(&inA);
+        const double* b = std::get_if<double>(&inB);
+        if (a != nullptr && b != nullptr)
+            return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+        return inA == inB;
+    }
+
+    friend bool operator==(const Impl& inA, const Impl& inB)
+    {
+        if (inA.mEntries.size() != inB.mEntries.size())
+            return false;
+        for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
+            if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
+                !SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
+                return false;
+        return true;
+    }
+
+    static const Impl& Get(const PropList& inList)
+    {
+        static const Impl kEmpty;
+        return inList.mImpl ? *inList.mImpl : kEmpty;
+    }
+    static Impl& Mutable(PropList& ioList)
+    {
+        if (!ioList.mImpl)
+            ioList.mImpl = std::make_unique<Impl>();
+        return *ioList.mImpl;
+    }
+    static const Value* Find(const PropList& inList, std::string_view inKey)
+    {
+        const Entry* entry = Get(inList).FindEntry(inKey);
+        return entry ? &entry->mValue : nullptr;
+    }
+    static Value* Find(PropList& ioList, std::string_view inKey)
+    {
+        return const_cast<Value*>(Find(std::as_const(ioList), inKey));
+    }
+    // Stores inValue under inKey, replacing the old value in place.
+    template <class T> static T& Store(PropList& ioList, std::string_view inKey, T&& inValue)
+    {
+        Impl& impl = Mutable(ioList);
+        auto it = impl.LowerBound(inKey);
+        if (it != impl.mEntries.end() && impl.KeyOf(*it) == inKey)
+            return it->mValue.template emplace<T>(std::forward<T>(inValue));
+        Entry entry = impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
+        it = impl.mEntries.insert(it, std::move(entry));
+        return std::get<T>(it->mValue);
+    }
+    // Replaces ioList's entries by inLoaded's, or merges inLoaded's entries into them,
+    // inLoaded winning on equal keys. A sub-list replaced by a sub-list keeps its address.
+    static void Merge(PropList& ioList, Impl&& inLoaded)
+    {
+        Impl& old = Mutable(ioList);
+        if (old.mEntries.empty())
+        {
+            old = std::move(inLoaded);
+            return;
+        }
+        Impl merged;
+        merged.mKeyBytes.reserve(old.mKeyBytes.size() + inLoaded.mKeyBytes.size());
+        merged.mEntries.reserve(old.mEntries.size() + inLoaded.mEntries.size());
+        auto a = old.mEntries.begin();
+        auto b = inLoaded.mEntries.begin();
+        const auto take = [&merged](const Impl& inFrom, Entry& ioEntry) {
+            merged.mEntries.push_back(
+                merged.MakeEntry(inFrom.KeyOf(ioEntry), std::move(ioEntry.mValue)));
+        };
+        while (a != old.mEntries.end() || b != inLoaded.mEntries.end())
+        {
+            if (b == inLoaded.mEntries.end() ||
+                (a != old.mEntries.end() && old.KeyOf(*a) < inLoaded.KeyOf(*b)))
+                take(old, *a++);
+            else if (a == old.mEntries.end() || inLoaded.KeyOf(*b) < old.KeyOf(*a))
+                take(inLoaded, *b++);
+            else
+            {
+                auto* oldList = std::get_if<SubList>(&a->mValue);
+                auto* newList = std::get_if<SubList>(&b->mValue);
+                if (oldList && newList)
+                    *oldList->mList = std::move(*newList->mList);
+                else
+                    a->mValue = std::move(b->mValue);
+                take(old, *a++);
+                ++b;
+            }
+        }
+        old = std::move(merged);
+    }
+};
+
+namespace detail
+{
+// Dicts nested deeper than this are refused when reading and when writing, so that what a
+// save writes, a load reads back, and a hostile file cannot exhaust the stack.
+constexpr int kMaxDepth = 256;
+
+inline bool IsXmlChar(std::uint32_t inC)
+{
+    if (inC < 0x20)
+        return inC == 0x09 || inC == 0x0A || inC == 0x0D;
+    if (inC <= 0xD7FF)
+        return true;
+    if (inC < 0xE000)
+        return false;
+    if (inC <= 0xFFFD)
+        return true;
+    return inC >= 0x10000 && inC <= 0x10FFFF;
+}
+
+// Decodes the UTF-8 sequence at inBytes[ioIndex] (advancing ioIndex); negative when it is
+// ill-formed or not a character XML allows.
+inline std::int32_t NextXmlChar(const std::uint8_t* inBytes, std::int32_t& ioIndex,
+                                std::int32_t inSize)
+{
+    UChar32 c;
+    U8_NEXT(inBytes, ioIndex, inSize, c);
+    return c >= 0 && IsXmlChar(static_cast<std::uint32_t>(c)) ? c : -1;
+}
+
+// Writes the checked code point inC at ioOut (one or two code units, or one to four bytes)
+// and advances ioOut.
+inline void PutCodePoint(char16_t*& ioOut, std::uint32_t inC)
+{
+    if (inC <= 0xFFFF)
+        *ioOut++ = static_cast<char16_t>(inC);
+    else
+    {
+        *ioOut++ = static_cast<char16_t>(U16_LEAD(inC));
+        *ioOut++ = static_cast<char16_t>(U16_TRAIL(inC));
+    }
+}
+
+inline void PutCodePoint(char*& ioOut, std::uint32_t inC)
+{
+    std::uint8_t buffer[4];
+    std::int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(inC)); // inC is a checked code point
+    std::memcpy(ioOut, buffer, static_cast<std::size_t>(n));
+    ioOut += n;
+}
+} // namespace detail
+} // namespace vyrcore::proplist

@@ -1,0 +1,385 @@
+// ParseXML: the XML reader of property lists.
+//
+// pugixml builds the document tree without decoding references or line ends; the text of each
+// key and value is then decoded here in one pass that also checks that every character is one
+// XML 1.0 allows and converts to UTF-16. That keeps the exact length of the text (a "&#0;"
+// would otherwise end a C string early) and reports every fault as a malformed file instead of
+// a changed value.
+//
+// Fast paths, and what they assume: text without a control, non-ASCII byte or '&' (most keys
+// and values) is copied as it is after an eight-bytes-at-a-time scan (HasSpecialByte); a number
+// is parsed straight from the document's text when the element holds nothing but that text;
+// element names are compared with literals without a library call. Keys go straight into the
+// list's key store and values into their entries; a dict whose keys arrive in order (as every
+// writer of the format sorts them) is never sorted again.
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "proplist_impl.h"
+#include "vyrcore/filesupport.h"
+
+namespace vyrcore::proplist
+{
+using namespace detail;
+
+namespace
+{
+[[noreturn]] void Malformed(const std::string& inWhat, pugi::xml_node inNode)
+{
+    std::string reason = "malformed property list: " + inWhat;
+    if (inNode)
+        reason += " (at byte " + std::to_string(inNode.offset_debug()) + ")";
+    throw filesupport::file_exception(UTF16String(), reason, 0);
+}
+
+// True when a byte of inBytes is a control, non-ASCII, or '&': anything the reader must look
+// at rather than copy. Eight bytes at a time: this runs over every key and value of a file.
+bool HasSpecialByte(const std::uint8_t* inBytes, std::size_t inSize)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= inSize; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, inBytes + i, 8);
+        // With no high bit set (checked first), a byte below 0x20 borrows into its own high
+        // bit when 0x20 is subtracted, and so does a zero byte of word ^ "&&&&&&&&" minus 1.
+        const std::uint64_t amps = word ^ (kOnes * '&');
+        if ((word & kHighBits) || ((word - kOnes * 0x20) & ~word & kHighBits) ||
+            ((amps - kOnes) & ~amps & kHighBits))
+            return true;
+    }
+    for (; i < inSize; ++i)
+        if (inBytes[i] < 0x20 || inBytes[i] >= 0x80 || inBytes[i] == '&')
+            return true;
+    return false;
+}
+
+// Decodes one reference after its '&' at inText[ioPos]; ioPos ends after the ';'. Returns the
+// character, or a negative value when the reference is not one XML defines or names a
+// character XML does not allow.
+std::int64_t DecodeReference(const char* inText, std::size_t inSize, std::size_t& ioPos)
+{
+    const std::size_t start = ioPos + 1;
+    const void* semicolon =
+        std::memchr(inText + start, ';', std::min<std::size_t>(inSize - start, 32));
+    if (!semicolon)
+        return -1;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(semicolon) - inText);
+    const std::string_view name(inText + start, end - start);
+    ioPos = end + 1;
+    if (name == "amp")
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return -1;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits[0] == '-' || digits[0] == '+')
+        return -1;
+    std::uint32_t value = 0;
+    const auto [ptr, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || !IsXmlChar(value))
+        return -1;
+    return value;
+}
+
+// Appends character data to ioOut: references decoded (unless inCData), line ends normalised
+// (CR LF and a lone CR become LF, as XML prescribes), every character checked. The decoded
+// text never has more code units than its source, so the output is sized once.
+template <class String>
+void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node inNode)
+{
+    // Plain ASCII (the common case) is copied as it is.
+    const std::size_t size = std::strlen(inText);
+    if (size == 0)
+        return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(inText);
+    const bool special = HasSpecialByte(bytes, size);
+    if (!special)
+    {
+        // Sized once and filled in place: append(first, last) would build a temporary.
+        const std::size_t base = ioOut.size();
+        ioOut.resize(base + size);
+        std::copy(bytes, bytes + size, ioOut.data() + base);
+        return;
+    }
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        Malformed("text too long", inNode);
+
+    const std::size_t base = ioOut.size();
+    ioOut.resize(base + size);
+    auto* out = ioOut.data() + base;
+    std::size_t i = 0;
+    while (i < size)
+    {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x20 && b < 0x80 && b != '&')
+        {
+            *out++ = static_cast<typename String::value_type>(b);
+            ++i;
+        }
+        else if (b == '&' && !inCData)
+        {
+            const std::int64_t c = DecodeReference(inText, size, i);
+            if (c < 0)
+                Malformed("invalid character or entity reference", inNode);
+            PutCodePoint(out, static_cast<std::uint32_t>(c));
+        }
+        else if (b == '\r')
+        {
+            *out++ = '\n';
+            ++i;
+            if (i < size && bytes[i] == '\n')
+                ++i;
+        }
+        else
+        {
+            auto index = static_cast<std::int32_t>(i);
+            const std::int32_t c = NextXmlChar(bytes, index, static_cast<std::int32_t>(size));
+            if (c < 0)
+                Malformed("text is not valid UTF-8 or holds a character XML does not allow",
+                          inNode);
+            PutCodePoint(out, static_cast<std::uint32_t>(c));
+            i = static_cast<std::size_t>(index);
+        }
+    }
+    ioOut.resize(static_cast<std::size_t>(out - ioOut.data()));
+}
+
+// Compares a node name with a literal without a library call (names are checked for every
+// element of the file).
+template <std::size_t N> bool IsNamed(const char* inName, const char (&inLiteral)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (inName[i] != inLiteral[i])
+            return false;
+    return true;
+}
+
+// The text content of a key or value element. With parse_embed_pcdata the first run of text
+// is the element's own value; comments and CDATA sections can split the rest into children.
+template <class String> void CollectText(pugi::xml_node inElement, String& outText)
+{
+    AppendText(inElement.value(), false, outText, inElement);
+    for (pugi::xml_node child = inElement.first_child(); child; child = child.next_sibling())
+    {
+        switch (child.type())
+        {
+        case pugi::node_pcdata:
+            AppendText(child.value(), false, outText, child);
+            break;
+        case pugi::node_cdata:
+            AppendText(child.value(), true, outText, child);
+            break;
+        default:
+            Malformed(std::string("unexpected element <") + child.name() + "> inside <" +
+                          inElement.name() + ">",
+                      child);
+        }
+    }
+}
+
+// Whitespace alone may stand where no text belongs (an empty dict written over two lines).
+bool IsXmlSpace(const char* inText)
+{
+    for (; *inText; ++inText)
+        if (*inText != ' ' && *inText != '\t' && *inText != '\n' && *inText != '\r')
+            return false;
+    return true;
+}
+
+// Parses all of [inFirst, inLast) as a number; false when it is not one.
+template <class T>
+bool ParseNumber(const char* inFirst, const char* inLast, T& outValue, bool& outOutOfRange)
+{
+    // from_chars takes one leading '-' and no '+'.
+    if (inLast - inFirst > 1 && *inFirst == '+' && inFirst[1] != '-')
+        ++inFirst;
+    const auto [ptr, ec] = std::from_chars(inFirst, inLast, outValue);
+    outOutOfRange = ec == std::errc::result_out_of_range;
+    return ec == std::errc() && ptr == inLast;
+}
+
+template <class T> T ReadNumber(pugi::xml_node inElement, const char* inKind)
+{
+    T value{};
+    bool outOfRange = false;
+    // The plain form straight from the document; references, CDATA and the like through
+    // CollectText.
+    const char* raw = inElement.value();
+    if (!inElement.first_child() && ParseNumber(raw, raw + std::strlen(raw), value, outOfRange))
+        return value;
+    std::string text;
+    CollectText(inElement, text);
+    if (ParseNumber(text.data(), text.data() + text.size(), value, outOfRange))
+        return value;
+    if (outOfRange)
+        Malformed(std::string(inKind) + " out of range: " + text, inElement);
+    Malformed(std::string("not ") + inKind + ": \"" + text + "\"", inElement);
+}
+
+void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth);
+
+// Reads the value element inValue into outValue. False for the kinds that other tools may
+// write but a PropList cannot hold (array, data, date): such an entry is left out, the rest
+// loads.
+bool ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
+{
+    const char* name = inValue.name();
+    switch (name[0])
+    {
+    case 's':
+        if (IsNamed(name, "string"))
+        {
+            CollectText(inValue, outValue.emplace<UTF16String>());
+            return true;
+        }
+        break;
+    case 'i':
+        if (IsNamed(name, "integer"))
+        {
+            outValue.emplace<std::int64_t>(ReadNumber<std::int64_t>(inValue, "an integer"));
+            return true;
+        }
+        break;
+    case 'r':
+        if (IsNamed(name, "real"))
+        {
+            outValue.emplace<double>(ReadNumber<double>(inValue, "a real"));
+            return true;
+        }
+        break;
+    case 't':
+    case 'f':
+        if (IsNamed(name, "true") || IsNamed(name, "false"))
+        {
+            if (!IsXmlSpace(inValue.value()) || inValue.first_child())
+                Malformed(std::string("<") + name + "> must be empty", inValue);
+            outValue.emplace<bool>(name[0] == 't');
+            return true;
+        }
+        break;
+    case 'd':
+        if (IsNamed(name, "dict"))
+        {
+            ReadDict(inValue, *outValue.emplace<SubList>().mList, inDepth + 1);
+            return true;
+        }
+        if (IsNamed(name, "data") || IsNamed(name, "date"))
+            return false;
+        break;
+    case 'a':
+        if (IsNamed(name, "array"))
+            return false;
+        break;
+    default:
+        break;
+    }
+    // Text nodes have empty names and arrive here too.
+    if (inValue.type() != pugi::node_element)
+        Malformed("text inside <dict>", inValue);
+    Malformed(std::string("unknown element <") + name + ">", inValue);
+}
+
+// Reads the key/value pairs of inDict and merges them into ioList. A key given twice keeps
+// its last value. Nothing is merged when the dict is malformed.
+void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
+{
+    if (inDepth > kMaxDepth)
+        Malformed("dicts nested more than " + std::to_string(kMaxDepth) + " deep", inDict);
+    if (!IsXmlSpace(inDict.value()))
+        Malformed("text inside <dict>", inDict);
+
+    // Room for a small dict; larger ones grow (counting the children first costs more).
+    PropList::Impl loaded;
+    loaded.mEntries.reserve(8);
+    loaded.mKeyBytes.reserve(128);
+    bool sorted = true;
+
+    pugi::xml_node child = inDict.first_child();
+    while (child)
+    {
+        // Text nodes have empty names, so the name check alone serves the common path.
+        if (!IsNamed(child.name(), "key"))
+        {
+            if (child.type() != pugi::node_element)
+                Malformed("text inside <dict>", child);
+            Malformed(std::string("<") + child.name() + "> where a <key> was expected", child);
+        }
+        // The key goes straight into the list's key store, the value straight into its entry
+        // (a nested dict reads into a list of its own, so the entry stays where it is).
+        const std::size_t keyOffset = loaded.mKeyBytes.size();
+        CollectText(child, loaded.mKeyBytes);
+        const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
+        const pugi::xml_node valueNode = child.next_sibling();
+        if (!valueNode)
+            Malformed("<key> without a value", child);
+        Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value()});
+        if (!ReadValue(valueNode, inDepth, entry.mValue))
+        {
+            loaded.mEntries.pop_back();
+            loaded.mKeyBytes.resize(keyOffset);
+        }
+        else if (sorted && loaded.mEntries.size() > 1 &&
+                 !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+            sorted = false;
+        child = valueNode.next_sibling();
+    }
+    if (!sorted)
+        loaded.SortAndDropDuplicates();
+    PropList::Impl::Merge(ioList, std::move(loaded));
+}
+} // namespace
+
+namespace utils
+{
+void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
+{
+    if (inReplace)
+        ioList.Clear();
+
+    // References and line ends are decoded by AppendText; whitespace-only text is kept when it
+    // is all an element holds, so a string of spaces is not read as an empty one.
+    constexpr unsigned int kParseFlags =
+        pugi::parse_cdata | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single;
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_buffer(inXML.data(), inXML.size(), kParseFlags, pugi::encoding_auto);
+    if (!result)
+        throw filesupport::file_exception(UTF16String(),
+                                          std::string("not a well-formed XML document: ") +
+                                              result.description() + " (at byte " +
+                                              std::to_string(result.offset) + ")",
+                                          0);
+
+    pugi::xml_node plist;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling())
+    {
+        if (node.type() != pugi::node_element || plist)
+            Malformed("more than one root element, or text outside it", node);
+        plist = node;
+    }
+    if (!plist || !IsNamed(plist.name(), "plist"))
+        Malformed("the root element is not <plist>", plist);
+    const pugi::xml_node dict = plist.first_child();
+    if (!IsXmlSpace(plist.value()) || !dict || dict.type() != pugi::node_element ||
+        !IsNamed(dict.name(), "dict") || dict.next_sibling())
+        Malformed("the property list's root is not a single <dict>", dict ? dict : plist);
+    ReadDict(dict, ioList, 1);
+}
+} // namespace utils
+} // namespace vyrcore::proplist
