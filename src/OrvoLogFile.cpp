@@ -1,7 +1,6 @@
 // The encoding log: byte format, write path and the process-wide instance.
 #include "LogFile.h"
 
-#include <bit>
 #include <cstddef>
 #include <ctime>
 #include <iomanip>
@@ -9,7 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <boost/thread/recursive_mutex.hpp>
 
@@ -30,7 +29,12 @@ namespace
 {
 using Lock = std::lock_guard<boost::recursive_mutex>;
 
-constexpr std::uint32_t kStreamFlags = 1;
+// Appending, so that the records of other processes writing the same file are never
+// overwritten, and locked, so that the length a record is placed after stays true until the
+// record is written.
+constexpr std::uint32_t kStreamFlags =
+    OPlatformByteStream::kWrite | OPlatformByteStream::kAppend | OPlatformByteStream::kLock;
+constexpr std::string_view kBOM = "\xFF\xFE";
 constexpr const char* kTraceCategory = "Orvo";
 constexpr int kTraceLevel = 1;
 constexpr char16_t kLineEnd = u'\n';
@@ -102,25 +106,55 @@ UTF16String TimeStampText(std::int64_t inTime)
     return vyrcore::string::AsciiToUTF16(GetTimeStampForTime(inTime));
 }
 
-// Writes code units as little-endian bytes, whatever the machine's byte order.
-void WriteUnits(OPlatformByteStream& inStream, std::u16string_view inUnits)
+// Appends code units to outBytes as little-endian bytes, whatever the machine's byte order.
+void AppendUnits(std::string& outBytes, std::u16string_view inUnits)
 {
-    if (inUnits.empty())
-        return;
-    if constexpr (std::endian::native == std::endian::little)
+    for (char16_t unit : inUnits)
     {
-        inStream.Write(inUnits.data(), inUnits.size() * sizeof(char16_t));
+        outBytes.push_back(static_cast<char>(unit & 0xFF));
+        outBytes.push_back(static_cast<char>(unit >> 8));
     }
-    else
+}
+
+// The bytes of one record: a line end, optionally the stamp and its separator, the text.
+std::string RecordBytes(const UTF16String& inText, bool inAddTimeStamp, std::int64_t inTime)
+{
+    std::string bytes;
+    AppendUnits(bytes, std::u16string_view(&kLineEnd, 1));
+    if (inAddTimeStamp)
     {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(inUnits.size() * 2);
-        for (char16_t unit : inUnits)
-        {
-            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
-            bytes.push_back(static_cast<unsigned char>(unit >> 8));
-        }
-        inStream.Write(bytes.data(), bytes.size());
+        AppendUnits(bytes, TimeStampText(inTime != 0 ? inTime : Now()));
+        AppendUnits(bytes, kStampSeparator);
+    }
+    AppendUnits(bytes, inText);
+    return bytes;
+}
+
+// The text of the header block's one record.
+UTF16String HeaderText()
+{
+    vyrcore::UTF16StringStream line(vyrcore::config::Localizer::Get().Localize(
+        "$$$/Orvo/foundation/LogHeader=Log File Created: "));
+    line << TimeStampText(Now()) << kLineEnd;
+    UTF16String text = line.str();
+    text.append(text.size(), u'-');
+    return text;
+}
+
+// Creates a missing file with its first bytes in one step, so that another process writing
+// or preparing the same file at the same moment never writes before or between them. Returns
+// false when the file exists (also when another process has just created it); a file that
+// cannot be created is reported.
+bool CreatePreparedFile(const File& inFile, std::string_view inBytes)
+{
+    try
+    {
+        return inFile.CreateWithContent(inBytes);
+    }
+    catch (const file_exception&)
+    {
+        VYR_ASSERT_TEXT(false, "0", "");
+        return false;
     }
 }
 
@@ -174,15 +208,20 @@ LogFile::LogFile()
     mLogFilePath = logFile.FullPath();
     mErrorLogFilePath = errorLogFile.FullPath();
 
+    // Several processes may start at once. Each file appears on disk with its first bytes
+    // already in it, and the log file last: a process that finds the log file has nothing
+    // left to prepare, and of those that find it missing only one creates it.
     Lock write(WriteLock());
     if (!logFile.Exists())
     {
-        WriteBOM();
-        WriteHeader(kWriteWhereLog);
+        WriteBOMToFile(mErrorLogFilePath);
+        std::string first(kBOM);
+        first += RecordBytes(HeaderText(), false, 0);
+        CreatePreparedFile(logFile, first);
     }
     // Asked only now: the byte-order mark above may have created the error log file.
     if (!errorLogFile.Exists())
-        WriteHeader(kWriteWhereErrorLog);
+        CreatePreparedFile(errorLogFile, RecordBytes(HeaderText(), false, 0));
 }
 
 LogFile::~LogFile()
@@ -283,6 +322,12 @@ void LogFile::CloseLogFile()
 
 void LogFile::WriteBOMToFile(const UTF16String& inPath)
 {
+    const File file(inPath, vyrcore::filesupport::kStorageDefault);
+    if (!inPath.empty() && !file.Exists())
+    {
+        CreatePreparedFile(file, kBOM);
+        return;
+    }
     CloseOnExit closer(*this);
     if (!OpenLogFile(inPath, true))
         return;
@@ -293,8 +338,7 @@ void LogFile::WriteBOMToFile(const UTF16String& inPath)
             VYR_ASSERT_TEXT(false, "0", "");
             return;
         }
-        static constexpr unsigned char kBOM[2] = {0xFF, 0xFE};
-        mStream->Write(kBOM, sizeof kBOM);
+        mStream->Write(kBOM.data(), kBOM.size());
     }
     catch (const file_exception&)
     {
@@ -327,14 +371,15 @@ void LogFile::WriteHelper(const UTF16String& inText, bool inAddTimeStamp, std::i
     }
     try
     {
-        mStream->SetPosition(mStream->GetLength());
-        WriteUnits(*mStream, std::u16string_view(&kLineEnd, 1));
-        if (inAddTimeStamp)
-        {
-            WriteUnits(*mStream, TimeStampText(inTime != 0 ? inTime : Now()));
-            WriteUnits(*mStream, kStampSeparator);
-        }
-        WriteUnits(*mStream, inText);
+        // One write per record, so that a crash loses a record whole or not at all. A write
+        // cut short earlier (a full disk, a file-size limit) may have left the file ending on
+        // an odd byte: one padding byte puts this record on a code-unit boundary again, so
+        // that it and every later record read as written.
+        std::string bytes;
+        if (mStream->GetLength() % 2 != 0)
+            bytes.push_back('\0');
+        bytes += RecordBytes(inText, inAddTimeStamp, inTime);
+        mStream->Write(bytes.data(), bytes.size());
     }
     catch (const file_exception&)
     {
@@ -384,12 +429,7 @@ void LogFile::WriteToLog(const UTF16String& inText, bool inAddTimeStamp, std::ui
 
 void LogFile::WriteHeader(WriteWhereOptions inWhere)
 {
-    vyrcore::UTF16StringStream line(vyrcore::config::Localizer::Get().Localize(
-        "$$$/Orvo/foundation/LogHeader=Log File Created: "));
-    line << TimeStampText(Now()) << kLineEnd;
-    UTF16String text = line.str();
-    text.append(text.size(), u'-');
-    WriteToLog(text, false, inWhere, 0);
+    WriteToLog(HeaderText(), false, inWhere, 0);
 }
 
 void LogFile::WriteFooter(WriteWhereOptions inWhere)

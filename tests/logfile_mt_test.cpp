@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "LogFileSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
@@ -165,18 +166,28 @@ Census TakeCensus(const std::string& inText)
     return census;
 }
 
-void ExpectEveryEntryOnce(const Census& inCensus, const char* inFile)
+// Every entry of the first inWriters writers' first inEntries entries found once, no other.
+void ExpectEveryEntryOnce(const Census& inCensus, const char* inFile, int inWriters = kWriters,
+                          int inEntries = kEntriesPerWriter)
 {
     int missing = 0;
     int repeated = 0;
-    for (const auto& writer : inCensus.seen)
-        for (int count : writer)
+    int unexpected = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int e = 0; e < kEntriesPerWriter; ++e)
         {
-            missing += count == 0;
-            repeated += count > 1;
+            const int count = inCensus.seen[w][e];
+            if (w >= inWriters || e >= inEntries)
+                unexpected += count != 0;
+            else
+            {
+                missing += count == 0;
+                repeated += count > 1;
+            }
         }
     EXPECT_EQ(missing, 0) << inFile;
     EXPECT_EQ(repeated, 0) << inFile;
+    EXPECT_EQ(unexpected, 0) << inFile;
 }
 
 class LogFileUnderLoad : public ::testing::Test
@@ -293,6 +304,53 @@ TEST_F(LogFileUnderLoad, EveryRecordArrivesWholeAndOnce)
     Census traceCensus;
     traceCensus.seen = traced;
     ExpectEveryEntryOnce(traceCensus, "trace");
+}
+
+TEST_F(LogFileUnderLoad, ProcessesSharingTheFilesKeepEveryRecordAndPrepareThemOnce)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kEntries = 200;
+    orvo::test::StartGate gate;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kProcesses; ++w)
+        children.push_back(orvo::test::StartChild(
+            [&gate, w]
+            {
+                AssertCapture asserts;
+                gate.Wait();
+                // All processes find no files and prepare them at the same moment.
+                LogFile* log = LogFile::GetInstance();
+                for (int e = 0; e < kEntries; ++e)
+                    log->WriteToLog(U16(EntryText(w, e)), StampWritten(w),
+                                    kWriteWhereLog | kWriteWhereErrorLog, 0);
+                // A process that lost the race to prepare the log file may have found the
+                // error log file already prepared, which it reports; nothing else is.
+                for (const std::string& condition : asserts.Conditions())
+                    if (condition != "0")
+                        return 1;
+                return 0;
+            }));
+    gate.Open();
+    for (pid_t child : children)
+        EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(child)), 0);
+
+    struct FileCase
+    {
+        const char* name;
+        int headers;
+    };
+    const FileCase kFiles[] = {{"OrvoEncodingLog.txt", 1}, {"OrvoEncodingErrorLog.txt", 0}};
+    for (const FileCase& file : kFiles)
+    {
+        SCOPED_TRACE(file.name);
+        bool hasBOM = false;
+        // A second mark anywhere would show as a code unit that is not ASCII.
+        const Census census = TakeCensus(NarrowContent(mPrefs / file.name, hasBOM));
+        EXPECT_TRUE(hasBOM);
+        ASSERT_EQ(census.error, "");
+        EXPECT_EQ(census.headers, file.headers);
+        ExpectEveryEntryOnce(census, file.name, kProcesses, kEntries);
+    }
 }
 
 TEST_F(LogFileUnderLoad, PathChangesAndClearingWhileOthersWrite)

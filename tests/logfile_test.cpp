@@ -385,34 +385,54 @@ TEST_F(LogFileTest, UnwritableFolderReportsAndTheNextWriteTriesAgain)
     EXPECT_EQ(ReadFileBytes(blockedLog), LE("\nsecond"));
 }
 
-TEST_F(LogFileTest, FailedWriteKeepsWhatWasWrittenAndReleasesTheFile)
+TEST_F(LogFileTest, FailedWriteKeepsWhatWasWrittenAndTheNextRecordReadable)
 {
-    LogFile& log = BareLog();
-    // Files of this process may not grow past 10 bytes; the write beyond fails with EFBIG
-    // (the signal that would end the process is ignored).
+    // The file may grow only to the limit; the write beyond fails with EFBIG (the signal that
+    // would end the process is ignored). A cut on an odd byte leaves half a code unit: the
+    // next record gets one padding byte before it, so that it reads as written.
+    struct Case
+    {
+        const char* name;
+        rlim_t limit;
+        std::string after;
+    };
+    const std::string kBefore = LE("\nfirst");
+    const Case kCases[] = {
+        {"cut on a code unit", kBefore.size() + 6, kBefore + LE("\nlo\nnext")},
+        {"cut on an odd byte", kBefore.size() + 7,
+         kBefore + LE("\nlo") + "n" + std::string(1, '\0') + LE("\nnext")},
+    };
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    AssertCapture asserts;
-    log.WriteToLog(u"longer than the limit", false, kWriteWhereLog | kWriteWhereErrorLog, 0);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-
-    ASSERT_EQ(asserts.Count(), 2u);
-    for (const auto& report : asserts.Reports())
+    LogFile& log = BareLog();
+    for (const Case& c : kCases)
     {
-        EXPECT_EQ(report.condition, "false");
-        EXPECT_EQ(report.message, "Caught an exception while writing to file\n");
-    }
-    EXPECT_EQ(ReadFileBytes(mLog), LE("\nlong"));
-    EXPECT_EQ(ReadFileBytes(mErrorLog), LE("\nlong"));
+        SCOPED_TRACE(c.name);
+        fs::remove(mLog);
+        fs::remove(mErrorLog);
+        log.WriteToLog(u"first", false, kWriteWhereLog | kWriteWhereErrorLog, 0);
 
-    // The files were closed: the next entry is not shut out and lands after the partial one.
-    log.WriteToLog(u"next", false, kWriteWhereLog, 0);
-    EXPECT_EQ(ReadFileBytes(mLog), LE("\nlong\nnext"));
+        rlimit small = old;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        AssertCapture asserts;
+        log.WriteToLog(u"longer than the limit", false, kWriteWhereLog | kWriteWhereErrorLog, 0);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+        ASSERT_EQ(asserts.Count(), 2u);
+        for (const auto& report : asserts.Reports())
+        {
+            EXPECT_EQ(report.condition, "false");
+            EXPECT_EQ(report.message, "Caught an exception while writing to file\n");
+        }
+        EXPECT_EQ(ReadFileBytes(mLog).size(), c.limit);
+        EXPECT_EQ(ReadFileBytes(mErrorLog), ReadFileBytes(mLog));
+
+        // The files were closed: the next entry is not shut out and lands after the partial one.
+        log.WriteToLog(u"next", false, kWriteWhereLog, 0);
+        EXPECT_EQ(ReadFileBytes(mLog), c.after);
+    }
 }
 
 TEST_F(LogFileTest, WriteHelperWithoutAnOpenFileReportsAndWritesNothing)

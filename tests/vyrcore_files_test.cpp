@@ -142,6 +142,37 @@ TEST(VyrcoreFiles, ByteStreamNeverTruncatesAndWritesAtPosition)
     EXPECT_THROW(OPlatformByteStream(File(U16((root / "no/such").string())), 1), file_exception);
 }
 
+TEST(VyrcoreFiles, AppendingStreamWritesAtTheEndWhereverOthersLeftIt)
+{
+    const fs::path root = orvo::test::MakeTempDir();
+    orvo::test::WriteFileBytes(root / "log", "ab");
+    const File file(U16((root / "log").string()));
+    OPlatformByteStream first(file, OPlatformByteStream::kWrite | OPlatformByteStream::kAppend);
+    OPlatformByteStream second(file, OPlatformByteStream::kWrite | OPlatformByteStream::kAppend);
+    first.SetPosition(0);
+    first.Write("cd", 2);
+    second.Write("ef", 2);
+    first.Write("g", 1);
+    EXPECT_EQ(orvo::test::ReadFileBytes(root / "log"), "abcdefg");
+}
+
+TEST(VyrcoreFiles, CreateWithContentNeverReplacesAndLeavesNothingElse)
+{
+    const fs::path root = orvo::test::MakeTempDir();
+    const File file(U16((root / "new.txt").string()));
+    EXPECT_TRUE(file.CreateWithContent("first"));
+    EXPECT_FALSE(file.CreateWithContent("second"));
+    EXPECT_EQ(orvo::test::ReadFileBytes(root / "new.txt"), "first");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+
+    fs::create_symlink(root / "target", root / "link");
+    EXPECT_FALSE(File(U16((root / "link").string())).CreateWithContent("x"))
+        << "a dangling link is not followed";
+    EXPECT_FALSE(fs::exists(root / "target"));
+    EXPECT_THROW(File(U16((root / "missing/f.txt").string())).CreateWithContent("x"),
+                 file_exception);
+}
+
 TEST(VyrcoreFiles, UserDocumentsFollowsXdgThenHome)
 {
     const std::string home = orvo::test::TestHome().string();

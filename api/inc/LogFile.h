@@ -11,16 +11,24 @@
 // stamped "00/00/0000 00:00:00 AM", as wide as any other stamp.
 //
 // Nothing is buffered and no file handle is held between operations: each write opens the
-// file it needs, appends, and closes it again before returning. A failure to create, open or
-// write a file is reported through the core library's debug assertion service and otherwise
-// absorbed: the write skips that file, serves the other destinations, and the next write tries
-// again. No write reports a failure to its caller; only OpenLogFile returns false. Other
-// exceptions (memory, ...) pass to the caller with the locks released and no file left open.
+// file it needs, appends, and closes it again before returning. A record goes into the file in
+// one write, so a crash loses it whole or not at all, and always on a code-unit boundary: after
+// a write that an earlier failure cut short on an odd byte, one padding byte comes first. A failure
+// to create, open or write a file is reported through the core library's debug assertion service
+// and otherwise absorbed: the write skips that file, serves the other destinations, and the next
+// write tries again. No write reports a failure to its caller; only OpenLogFile returns false.
+// Other exceptions (memory, ...) pass to the caller with the locks released and no file left open.
 //
 // Threads. The writes are serialised by the log's write lock, a process-wide recursive mutex,
 // so every record lands whole, and the records of one WriteFooter land together. The
 // process-wide instance is guarded by a second mutex, the creation lock. Whenever both are
 // taken, the creation lock comes first. Every member function may be called from any thread.
+//
+// Processes. Several processes may write the same files: each file is opened for appending and
+// held under an exclusive advisory lock (flock) for the one record, so no process's record
+// overwrites or cuts into another's. A missing file is prepared in one step (it appears on disk
+// with its byte-order mark and header already in it), so of several processes starting at once
+// only the first prepares it.
 #pragma once
 
 #include <cstdint>
@@ -137,7 +145,8 @@ private:
     // that serves one file destination.
     void WriteEntryToFile(const UTF16String& inPath, const UTF16String& inText, bool inAddTimeStamp,
                           std::int64_t inTime);
-    // Opens inPath and writes the byte-order mark when the file is empty; closes it again.
+    // Creates a missing inPath holding the byte-order mark, or opens it and writes the mark
+    // when the file is empty; closes it again.
     void WriteBOMToFile(const UTF16String& inPath);
 
     static LogFile* mInstance;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,32 @@ void DeleteContent(int inDirFD, const std::string& inPathForErrors, const UTF16S
                 err);
         }
     }
+}
+
+// Writes all inSize bytes to inFD, going on after interruptions and short writes: at
+// *ioOffset and on (advancing it by what was written), or, without an offset, where the
+// descriptor stands (the end, for a descriptor opened for appending). Returns 0, or the errno
+// of the write that failed.
+int WriteAll(int inFD, const void* inData, std::size_t inSize, std::uint64_t* ioOffset = nullptr)
+{
+    const auto* bytes = static_cast<const char*>(inData);
+    while (inSize > 0)
+    {
+        const ssize_t written = ioOffset
+                                    ? pwrite(inFD, bytes, inSize, static_cast<off_t>(*ioOffset))
+                                    : write(inFD, bytes, inSize);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        inSize -= static_cast<std::size_t>(written);
+        if (ioOffset)
+            *ioOffset += static_cast<std::uint64_t>(written);
+    }
+    return 0;
 }
 
 std::mutex sAllUsersMutex;
@@ -306,6 +333,53 @@ void File::Delete() const
     }
 }
 
+bool File::CreateWithContent(std::string_view inContent) const
+{
+    if (mPath.empty())
+        throw file_exception(mPath, "cannot create a file with an empty path", EINVAL);
+    const std::string path = Narrow(mPath);
+    const UTF16String parent = Parent().FullPath();
+    const std::string folder = parent.empty() ? std::string(".") : Narrow(parent);
+    auto fail = [&](const std::string& inWhat, int inErr)
+    { return file_exception(mPath, inWhat + ": " + SystemReason(inErr), inErr); };
+
+    // The content is written into a file without a name, which is then linked into place:
+    // link() never replaces an existing file, and a crash before it leaves nothing on disk.
+    // Where the file system has no unnamed files, a named one in the same folder is linked
+    // and removed again.
+    std::string named;
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+    {
+        named = folder + "/." + Narrow(GetName()) + ".XXXXXX";
+        fd = mkostemp(named.data(), O_CLOEXEC);
+        if (fd >= 0)
+            fchmod(fd, 0644);
+    }
+    if (fd < 0)
+        throw fail("cannot create file", errno);
+
+    int err = WriteAll(fd, inContent.data(), inContent.size());
+    if (err == 0 && fsync(fd) != 0)
+        err = errno;
+    if (err == 0)
+    {
+        const int linked = named.empty()
+                               ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                                        AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                               : link(named.c_str(), path.c_str());
+        err = linked == 0 ? 0 : errno;
+    }
+    close(fd);
+    if (!named.empty())
+        unlink(named.c_str());
+    if (err == EEXIST)
+        return false;
+    if (err != 0)
+        throw fail("cannot create file", err);
+    return true;
+}
+
 Dir File::Parent() const
 {
     const auto slash = mPath.rfind(u'/');
@@ -397,12 +471,27 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
 {
     if ((inFlags & kWrite) == 0)
         throw file_exception(mPath, "the stream can only write", EINVAL);
+    mAppend = (inFlags & kAppend) != 0;
     // No O_TRUNC: opening keeps the file's content.
-    mFD = open(Narrow(mPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    mFD = open(Narrow(mPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mAppend ? O_APPEND : 0),
+               0644);
     if (mFD < 0)
     {
         const int err = errno;
         throw file_exception(mPath, "cannot open for writing: " + SystemReason(err), err);
+    }
+    if ((inFlags & kLock) != 0)
+    {
+        int locked;
+        do
+            locked = flock(mFD, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0)
+        {
+            const int err = errno;
+            close(mFD);
+            throw file_exception(mPath, "cannot lock: " + SystemReason(err), err);
+        }
     }
 }
 
@@ -430,21 +519,9 @@ void OPlatformByteStream::SetPosition(std::uint64_t inOffset)
 
 void OPlatformByteStream::Write(const void* inData, std::size_t inSize)
 {
-    const auto* bytes = static_cast<const char*>(inData);
-    while (inSize > 0)
-    {
-        const ssize_t written = pwrite(mFD, bytes, inSize, static_cast<off_t>(mPosition));
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            throw file_exception(mPath, "cannot write: " + SystemReason(err), err);
-        }
-        bytes += written;
-        inSize -= static_cast<std::size_t>(written);
-        mPosition += static_cast<std::uint64_t>(written);
-    }
+    const int err = WriteAll(mFD, inData, inSize, mAppend ? nullptr : &mPosition);
+    if (err != 0)
+        throw file_exception(mPath, "cannot write: " + SystemReason(err), err);
 }
 } // namespace vyrcore::filesupport
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "vyrcore/Types.h"
 
@@ -94,6 +95,12 @@ public:
     void Create(bool inReplaceExisting) const;
     // Removes the file. Raises file_exception when it cannot (a missing file included).
     void Delete() const;
+    // Creates the file holding inContent in one step: no process ever sees it at the path
+    // without its whole content, and a crash on the way leaves nothing behind. Returns false
+    // and changes nothing when a file (of any kind) already stands at the path, so of several
+    // processes creating one file at once exactly one gets true. The parent folder must exist.
+    // Raises file_exception on failure.
+    bool CreateWithContent(std::string_view inContent) const;
 
     UTF16String FullPath() const { return mPath; }
     Dir Parent() const;
@@ -129,6 +136,13 @@ public:
     enum : std::uint32_t
     {
         kWrite = 1,
+        // Every Write goes to the end of the file as it is at that moment, in one system call
+        // where the system allows (the write position is not used), so that writes of other
+        // processes appending to the same file are never overwritten.
+        kAppend = 2,
+        // The stream holds an exclusive advisory lock on the file while it is open, waiting
+        // for other holders first: streams that all ask for it, in any process, take turns.
+        kLock = 4,
     };
 
     // Raises file_exception when the file cannot be opened for writing.
@@ -139,13 +153,16 @@ public:
     OPlatformByteStream& operator=(const OPlatformByteStream&) = delete;
 
     virtual std::uint64_t GetLength();
+    // Has no effect on a stream opened with kAppend.
     virtual void SetPosition(std::uint64_t inOffset);
-    // Writes all inSize bytes at the write position and advances it.
+    // Writes all inSize bytes at the write position and advances it (with kAppend: at the end
+    // of the file).
     virtual void Write(const void* inData, std::size_t inSize);
 
 private:
     int mFD = -1;
     UTF16String mPath;
     std::uint64_t mPosition = 0;
+    bool mAppend = false;
 };
 } // namespace vyrcore::filesupport
