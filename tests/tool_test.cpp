@@ -107,7 +107,7 @@ std::size_t Occurrences(const std::string& inText, const std::string& inNeedle)
 TEST(Tool, QueueRunsOnItsOwnSampleAndLogsEveryEntry)
 {
     setenv("TMPDIR", orvo::test::TestHome().c_str(), 1);
-    const Result r = RunTool({});
+    const Result r = RunTool({"queue"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("3 files encoded from mov(2), mxf"), std::string::npos) << r.out;
     std::vector<fs::path> samples;
@@ -196,6 +196,86 @@ TEST(Tool, QueueReplacesOnlyWhenTheUserAskedForFixedNames)
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().rfind(".orvo-encoding-", 0), std::string::npos)
             << "a temporary file was left behind: " << entry.path();
+}
+
+TEST(Tool, CommandLineConventions)
+{
+    const std::string tool = "orvo-foundation";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string outStart; // what standard output begins with
+        std::string errPart;  // what standard error holds ("" for nothing at all)
+    };
+    const std::vector<Case> kCases = {
+        {{"--version"}, 0, "orvo-foundation (Orvo Encoder) 15.0.0\n", ""},
+        {{}, 0, "orvo-foundation: the foundation library", ""},
+        {{"prefs"}, 0, "The current user's preferences\nUsage: orvo-foundation prefs ", ""},
+        {{"log"}, 0, "The encoding log files\nUsage: orvo-foundation log ", ""},
+        {{"help"}, 0, "orvo-foundation: the foundation library", ""},
+        {{"help", "prefs", "set"}, 0, "Change one preference and save the file\n", ""},
+        {{"prefs", "set", "--help"}, 0, "Change one preference and save the file\n", ""},
+        {{"quue"}, 2, "", "'quue' is not a command of 'orvo-foundation' (did you mean 'queue'?)"},
+        {{"prefs", "sett"}, 2, "", "'sett' is not a command of 'orvo-foundation prefs' (did you "
+                                   "mean 'set'?)"},
+        {{"help", "lgo"}, 2, "", "(did you mean 'log'?)"},
+        {{"version", "--jsn"}, 2, "", "'--jsn' is not an argument of 'orvo-foundation version' "
+                                      "(did you mean '--json'?)"},
+        {{"zzzzzzzz"}, 2, "", "'zzzzzzzz' is not a command of 'orvo-foundation'; see"},
+    };
+    for (const auto& c : kCases)
+    {
+        const Result r = RunTool(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(r.status, c.status) << shown << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << shown << ": " << r.out;
+        if (c.errPart.empty())
+            EXPECT_EQ(r.err, "") << shown;
+        else
+            EXPECT_NE(r.err.find(c.errPart), std::string::npos) << shown << ": " << r.err;
+    }
+    // Each help ends with examples of use.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"queue", "--help"}, {"help", "log", "write"}, {"help", "user", "set"}})
+        EXPECT_NE(RunTool(args).out.find("\nExamples:\n  orvo-foundation "), std::string::npos)
+            << args[0];
+    EXPECT_EQ(RunTool({"help", "prefs", "set"}).out, RunTool({"prefs", "set", "--help"}).out);
+    // None of these looked at the library's files, let alone made them.
+    EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents"));
+}
+
+TEST(Tool, JsonBeforeOrAfterTheCommandAndErrorsAsJson)
+{
+    const Result before = RunTool({"--json", "count", "2", "@0 file", "@0 files"});
+    const Result after = RunTool({"count", "2", "@0 file", "@0 files", "--json"});
+    EXPECT_EQ(before.status, 0);
+    EXPECT_EQ(before.out, after.out);
+    EXPECT_EQ(json::parse(before.out)["text"], "2 files");
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> kCases = {
+        {{"--json", "count", "x", "a", "b"}, 2,
+         "N must be a count from 0 to 4294967295 in decimal digits, not 'x'"},
+        {{"count", "--json"}, 2, "N is required; see 'orvo-foundation count --help'"},
+        {{"--json", "nope"}, 2, "'nope' is not a command of 'orvo-foundation'; see "
+                                "'orvo-foundation --help'"},
+        {{"prefs", "get", "NoSuchKey", "--json"}, 1, "no preference 'NoSuchKey' in " +
+                                                         (PrefsFolder() / "OrvoPrefs.xml").string()},
+    };
+    for (const auto& c : kCases)
+    {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(json::parse(r.err), (json{{"error", c.message}, {"exitStatus", c.status}}));
+    }
 }
 
 TEST(Tool, VersionAndPathsAsJson)
@@ -291,7 +371,6 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
 {
     const std::vector<std::vector<std::string>> kCases = {
         {"no-such-command"},
-        {"prefs"},
         {"prefs", "get"},
         {"prefs", "set", "IdleTime", "float", "1"},
         {"prefs", "set", "XMPExportOptions", "uint", "-1"},

@@ -1,13 +1,32 @@
-// Shared pieces of the orvo-foundation tool: errors with their exit status, output in text or
-// JSON, and the library session that every command that touches the library runs inside.
+// The shape every command of orvo-foundation follows, and the pieces the commands share.
+//
+// A command group lives in a file of its own with one entry point, `void AddXxxCommands(Cli&)`,
+// that main calls. The entry point declares the group's commands on the Cli (AddGroup,
+// AddCommand), each with an options struct of its own, and gives each command its work with
+// OnRun: a check that reads the options once the command line is in (converting every value
+// once, into the struct) and the work itself, which runs only after every check passed.
+//
+// What the Cli carries for every command, so that no command repeats it:
+// - `--json` and `--verbose`, accepted before or after the command's name;
+// - `--version`; `help [COMMAND...]`; a bare group prints its own help;
+// - a mistyped command names the word and suggests the nearest ("did you mean 'queue'?");
+// - errors: one line "orvo-foundation: ..." on standard error, or with --json one JSON object
+//   {"error": ..., "exitStatus": ...} there; exit 0 success, 1 a failure of the work, 2 a usage
+//   error (found before the work starts, so nothing on disk is touched), 128 + n when signal n
+//   ended the work (see SignalScope);
+// - the library's assertion reports are collected (see Reports) and reach the terminal only
+//   with --verbose.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "vyrcore/Types.h"
@@ -17,8 +36,6 @@ namespace orvotool
 {
 using vyrcore::UTF16String;
 
-// Exit statuses: 0 success, 1 a failure of the work itself (a key that is not there, a file
-// that could not be read or written), 2 a usage error (found before the library starts).
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
@@ -48,11 +65,97 @@ private:
 std::string U8(const UTF16String& inText);
 UTF16String U16(const std::string& inText);
 
-// Prints either the text for people or the JSON document for scripts.
+// How the user asked to be answered; every command's work receives it.
 struct Output
 {
     bool json = false;
+    bool verbose = false;
+    // Prints either the text for people or the JSON document for scripts, on standard output.
     void Emit(const nlohmann::json& inDocument, const std::string& inText) const;
+    // A diagnostic for people on standard error ("orvo-foundation: " and inText).
+    void Note(const std::string& inText) const;
+};
+
+// What a command does once its command line is read and checked; returns the exit status.
+using Work = std::function<int(const Output&)>;
+
+class Cli
+{
+public:
+    Cli();
+    Cli(const Cli&) = delete;
+    Cli& operator=(const Cli&) = delete;
+
+    // The tool's top level, to which groups and commands are added.
+    CLI::App& Root() { return *mRoot; }
+
+    // A group of commands (`prefs`, `log`); run without one of them it prints its help.
+    // inExamples, lines of example uses, end the group's --help.
+    CLI::App* AddGroup(CLI::App& inParent, const std::string& inName,
+                       const std::string& inDescription, const std::string& inExamples);
+    // A command that does work. inExamples end its --help.
+    CLI::App* AddCommand(CLI::App& inParent, const std::string& inName,
+                         const std::string& inDescription, const std::string& inExamples);
+    // Gives inCommand its callback: inCheck (may be empty) looks at the options as soon as the
+    // command line is read, converts what needs converting into the options struct and throws
+    // UsageError for bad input; inWork runs after the whole command line passed and succeeds
+    // unless it throws.
+    void OnRun(CLI::App* inCommand, std::function<void()> inCheck,
+               std::function<void(const Output&)> inWork);
+    // The same for work whose result is the exit status.
+    void OnRunWithStatus(CLI::App* inCommand, std::function<void()> inCheck, Work inWork);
+
+    // Parses, runs the chosen work and turns every error into its message and exit status.
+    int Run(int argc, char** argv);
+
+private:
+    void AddHelpCommand();
+    // The message for a word that is no command of inParent, with the nearest command.
+    std::string UnknownCommand(const CLI::App& inParent, const std::string& inWord) const;
+    // The message for words left over after inCommand's own: a mistyped command or option.
+    std::string LeftOver(const CLI::App& inCommand, const std::vector<std::string>& inLeft) const;
+    int Report(const ToolError& inError) const;
+
+    std::unique_ptr<CLI::App> mRoot;
+    Output mOutput;
+    Work mWork;
+    CLI::App* mHelp = nullptr;
+};
+
+// The words of inCandidates nearest to inWord (by edit distance, ignoring case), best first,
+// or none when none is near enough to be a likely slip.
+std::vector<std::string> NearestWords(const std::string& inWord,
+                                      const std::vector<std::string>& inCandidates);
+// " (did you mean 'a' or 'b'?)" for the words of NearestWords, or "" when there are none.
+std::string DidYouMean(const std::string& inWord, const std::vector<std::string>& inCandidates);
+
+// While alive, SIGINT, SIGTERM, SIGHUP and SIGPIPE are recorded instead of ending the process,
+// so that long work can stop at a point of its choosing and clean up. Cli::Run exits with
+// 128 + the signal's number once the work returns. One scope at a time.
+class SignalScope
+{
+public:
+    SignalScope();
+    ~SignalScope();
+    SignalScope(const SignalScope&) = delete;
+    SignalScope& operator=(const SignalScope&) = delete;
+    // The first signal received, or 0.
+    static int Received();
+};
+
+// The library reports what goes wrong through its assertion service. The Cli collects every
+// report (and prints it with --verbose); a Reports scope tells whether any arrived while it
+// was alive, so a command can turn them into its own failure message.
+class Reports
+{
+public:
+    Reports();
+    bool Empty() const;
+    // The message of the first report of this scope, or "".
+    std::string First() const;
+
+private:
+    std::size_t mStart;
 };
 
 // Starts the library as the application does (core-library set-up, then the shared services)
@@ -66,6 +169,29 @@ public:
     LibrarySession& operator=(const LibrarySession&) = delete;
 };
 
+// The preferences folder and the current user's preference file, as the library names them.
+std::string PrefsFolderPath();
+std::string PrefsFilePath();
+
+// ---- checks made before the library starts
+
+// A usage error naming inWhat unless inText is valid UTF-8. The library holds paths and names
+// as UTF-16: bytes that are not UTF-8 cannot reach it unchanged, and a changed path would name
+// another file.
+void CheckUTF8(const std::string& inWhat, const std::string& inText);
+void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inTexts);
+// Plain decimal digits only (no sign, blank or base prefix); nullopt when the text is not one
+// or the number does not fit.
+std::optional<std::uint32_t> ParseDecimalUInt(const std::string& inText);
+// An optional "-" and decimal digits that fit 64 bits; nullopt otherwise.
+std::optional<std::int64_t> ParseDecimalTime(const std::string& inText);
+// true/false, 1/0, yes/no, on/off.
+std::optional<bool> ParseBool(const std::string& inText);
+// A finite number in the C locale's notation.
+std::optional<double> ParseDouble(const std::string& inText);
+
+// ---- JSON forms shared by the commands
+
 // A property list as JSON: every value carries its type; sub-lists nest.
 nlohmann::json PropListToJson(const vyrcore::proplist::PropList& inList);
 // One value of a list as JSON ({"type": ..., "value": ...}); nullopt when the key is missing.
@@ -73,7 +199,4 @@ std::optional<nlohmann::json> ValueToJson(const vyrcore::proplist::PropList& inL
                                           const std::string& inKey);
 // The value part alone, as text for people.
 std::string JsonValueToText(const nlohmann::json& inTyped);
-
-// The log destinations named by a list like "log,error,trace"; a usage error for anything else.
-std::uint32_t ParseWhere(const std::string& inList);
 } // namespace orvotool

@@ -9,9 +9,7 @@
 // library again, with the preset's name inside the title. Only with "IncrementOutputFilePath"
 // off, where the user asked for fixed names, does a finished output replace a file of the same
 // name. A failed or interrupted encoding leaves nothing under the output's name.
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +20,9 @@
 #include <unistd.h>
 
 #include "AppUtils.h"
-#include "Commands.h"
 #include "LogFile.h"
 #include "Preferences.h"
+#include "Tool.h"
 #include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
@@ -37,11 +35,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::atomic<bool> sInterrupted{false};
-
-extern "C" void OnInterrupt(int)
+struct QueueOptions
 {
-    sInterrupted = true;
+    std::vector<std::string> sources;
+    std::string ext = "mp4";
+    std::string preset = "Web";
+    std::string folder;
+};
+
+bool Interrupted()
+{
+    return SignalScope::Received() != 0;
 }
 
 constexpr std::size_t kChunkSize = 64 * 1024;
@@ -147,7 +151,7 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
     std::uint64_t done = 0;
     int shown = 0;
     std::vector<char> buffer(kChunkSize);
-    while (result.error.empty() && !sInterrupted)
+    while (result.error.empty() && !Interrupted())
     {
         const ssize_t got = read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -180,7 +184,7 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
         done += static_cast<std::uint64_t>(got);
         ShowProgress(inShownName, done, total, shown);
     }
-    if (sInterrupted && !result.ok && result.error.empty())
+    if (Interrupted() && !result.ok && result.error.empty())
         result.error = "interrupted";
     if (result.ok && fsync(out) != 0)
     {
@@ -203,10 +207,6 @@ bool Place(const std::string& inTemp, const std::string& inTarget, bool inMayRep
     return renameat2(AT_FDCWD, inTemp.c_str(), AT_FDCWD, inTarget.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-} // namespace
-
-namespace
-{
 // The library's choice of output path. A disk error while it tests names (a folder that cannot
 // be searched) fails this source only; the queue goes on with the next.
 UTF16String ChooseOutput(const UTF16String& inSource, const UTF16String& inExt,
@@ -227,10 +227,16 @@ UTF16String ChooseOutput(const UTF16String& inSource, const UTF16String& inExt,
         return {};
     }
 }
-} // namespace
+void CheckRegularFile(const std::string& inSource)
+{
+    struct stat info;
+    if (stat(inSource.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        UsageError("SOURCE: " + inSource + " is not a regular file; give media files to encode");
+}
 
 int RunQueue(const QueueOptions& inOptions)
 {
+    SignalScope signals;
     const mode_t outputMode = NewFileMode();
     std::vector<std::string> sources = inOptions.sources;
     if (sources.empty())
@@ -242,9 +248,6 @@ int RunQueue(const QueueOptions& inOptions)
         if (error)
             Fail("cannot use the output folder " + inOptions.folder + ": " + error.message());
     }
-
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
 
     LibrarySession session;
     fdn::LogFile* log = fdn::LogFile::GetInstance();
@@ -266,7 +269,7 @@ int RunQueue(const QueueOptions& inOptions)
     std::vector<std::string> failures;
     for (const std::string& source : sources)
     {
-        if (sInterrupted)
+        if (Interrupted())
             break;
         const UTF16String source16 = U16(source);
         const UTF16String ext = U16(inOptions.ext);
@@ -361,12 +364,46 @@ int RunQueue(const QueueOptions& inOptions)
         (failures.empty() ? UTF16String()
                           : u"; " + su::GetStringForN(static_cast<std::uint32_t>(failures.size()),
                                                       u"@0 failed", u"@0 failed", true)) +
-        (sInterrupted ? UTF16String(u"; interrupted") : UTF16String());
+        (Interrupted() ? UTF16String(u"; interrupted") : UTF16String());
     std::cout << U8(summary) << "\n"
               << "Log: " << U8(log->GetLogFilePath()) << "\n";
     log->WriteToLog(summary, true, kLog);
     log->WriteFooter(fdn::kWriteWhereLog);
     fdn::LogFile::Terminate();
-    return failures.empty() && !sInterrupted ? 0 : kExitFailure;
+    return failures.empty() && !Interrupted() ? 0 : kExitFailure;
+}
+} // namespace
+
+void AddQueueCommand(Cli& ioCli)
+{
+    auto queue = std::make_shared<QueueOptions>();
+    CLI::App* command =
+        ioCli.AddCommand(ioCli.Root(), "queue",
+                         "Prepare and run the encoding of source files (on a sample it makes "
+                         "itself when none are given)",
+                         "  orvo-foundation queue interview.mov b-roll.mov\n"
+                         "  orvo-foundation queue clip.mov --ext mov --preset Archive "
+                         "--folder /media/out\n");
+    command->add_option("SOURCE", queue->sources, "Source files to encode")
+        ->check(CLI::ExistingFile);
+    command->add_option("--ext", queue->ext, "Extension of the output format")
+        ->capture_default_str();
+    command->add_option("--preset", queue->preset, "Name of the encoding preset")
+        ->capture_default_str();
+    command->add_option("--folder", queue->folder,
+                        "Folder for the outputs (default: the preferences, else next to each "
+                        "source)");
+    ioCli.OnRunWithStatus(
+        command,
+        [queue]
+        {
+            CheckUTF8("SOURCE", queue->sources);
+            CheckUTF8("--ext", queue->ext);
+            CheckUTF8("--preset", queue->preset);
+            CheckUTF8("--folder", queue->folder);
+            for (const auto& source : queue->sources)
+                CheckRegularFile(source);
+        },
+        [queue](const Output&) { return RunQueue(*queue); });
 }
 } // namespace orvotool

@@ -1,0 +1,127 @@
+// orvo-foundation name, preset-name and base-name: the rules that name output files.
+#include "AppUtils.h"
+#include "Tool.h"
+
+namespace orvotool
+{
+namespace fdn = Orvo::foundation;
+namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
+namespace ap = Orvo::foundation::AppUtils::AppendPresetNameUtils;
+
+namespace
+{
+struct NameOptions
+{
+    std::string source;
+    std::string ext;
+    std::vector<std::string> otherExts;
+    std::string folder;
+    std::string title;
+    std::vector<std::string> otherPaths;
+    std::vector<std::string> reserve;
+};
+
+struct PresetNameOptions
+{
+    std::string path;
+    std::string preset;
+    bool noExtension = false;
+    bool ingest = false;
+};
+
+std::vector<UTF16String> U16All(const std::vector<std::string>& inTexts)
+{
+    std::vector<UTF16String> texts;
+    for (const auto& text : inTexts)
+        texts.push_back(U16(text));
+    return texts;
+}
+
+void RunName(const Output& inOut, const NameOptions& inOptions)
+{
+    LibrarySession session;
+    for (const auto& path : inOptions.reserve)
+        un::AddName(U16(path));
+    const UTF16String path = un::GenerateAutomaticFileName(
+        U16(inOptions.source), U16(inOptions.ext), U16All(inOptions.otherExts),
+        U16(inOptions.folder), U16(inOptions.title), U16All(inOptions.otherPaths));
+    un::ClearNamesSet();
+    if (path.empty())
+        Fail("no free output name could be found for " + inOptions.source);
+    inOut.Emit({{"path", U8(path)}}, U8(path));
+}
+
+void RunPresetName(const Output& inOut, const PresetNameOptions& inOptions)
+{
+    LibrarySession session;
+    const Jobhub::IPresetRef preset = inOptions.ingest
+                                          ? Jobhub::CreateIngestPreset(U16(inOptions.preset), {})
+                                          : Jobhub::CreatePreset(U16(inOptions.preset));
+    const UTF16String path =
+        ap::AppendPresetNameIfNecessary(U16(inOptions.path), !inOptions.noExtension, preset);
+    inOut.Emit({{"path", U8(path)}}, U8(path));
+}
+
+void RunBaseName(const Output& inOut, const PresetNameOptions& inOptions)
+{
+    const UTF16String path = ap::GetBaseOutputFilePath(U16(inOptions.path), U16(inOptions.preset));
+    inOut.Emit({{"path", U8(path)}}, U8(path));
+}
+} // namespace
+
+void AddNameCommands(Cli& ioCli)
+{
+    auto name = std::make_shared<NameOptions>();
+    CLI::App* nameCommand =
+        ioCli.AddCommand(ioCli.Root(), "name", "The output path the library chooses for SOURCE",
+                         "  orvo-foundation name /media/clip.mov --ext mp4\n"
+                         "  orvo-foundation name clip.mov --ext mp4 --folder /media/out\n");
+    nameCommand->add_option("SOURCE", name->source, "Source file path")->required();
+    nameCommand->add_option("--ext", name->ext, "Extension of the output format");
+    nameCommand->add_option("--other-ext", name->otherExts, "Extension of a related output");
+    nameCommand->add_option("--folder", name->folder, "Output folder");
+    nameCommand->add_option("--title", name->title, "Output title");
+    nameCommand->add_option("--other-path", name->otherPaths, "A related output path");
+    nameCommand->add_option("--reserve", name->reserve, "A path reserved by this application");
+    ioCli.OnRun(
+        nameCommand,
+        [name]
+        {
+            CheckUTF8("SOURCE", name->source);
+            CheckUTF8("--ext", name->ext);
+            CheckUTF8("--other-ext", name->otherExts);
+            CheckUTF8("--folder", name->folder);
+            CheckUTF8("--title", name->title);
+            CheckUTF8("--other-path", name->otherPaths);
+            CheckUTF8("--reserve", name->reserve);
+        },
+        [name](const Output& inOut) { RunName(inOut, *name); });
+
+    auto presetName = std::make_shared<PresetNameOptions>();
+    const auto checkPresetName = [presetName]
+    {
+        CheckUTF8("PATH", presetName->path);
+        CheckUTF8("--preset", presetName->preset);
+    };
+    CLI::App* presetCommand =
+        ioCli.AddCommand(ioCli.Root(), "preset-name",
+                         "PATH with the preset's name added (when the preferences "
+                         "ask for it)",
+                         "  orvo-foundation preset-name /out/clip.mp4 --preset Web\n");
+    presetCommand->add_option("PATH", presetName->path, "Output path")->required();
+    presetCommand->add_option("--preset", presetName->preset, "Preset name")->required();
+    presetCommand->add_flag("--no-extension", presetName->noExtension,
+                            "Add the name at the very end");
+    presetCommand->add_flag("--ingest", presetName->ingest, "The preset is an ingest preset");
+    ioCli.OnRun(presetCommand, checkPresetName,
+                [presetName](const Output& inOut) { RunPresetName(inOut, *presetName); });
+
+    CLI::App* baseCommand =
+        ioCli.AddCommand(ioCli.Root(), "base-name", "PATH without its extension and preset name",
+                         "  orvo-foundation base-name /out/clip_Web.mp4 --preset Web\n");
+    baseCommand->add_option("PATH", presetName->path, "Output path")->required();
+    baseCommand->add_option("--preset", presetName->preset, "Preset name")->required();
+    ioCli.OnRun(baseCommand, checkPresetName,
+                [presetName](const Output& inOut) { RunBaseName(inOut, *presetName); });
+}
+} // namespace orvotool

@@ -1,0 +1,107 @@
+// orvo-foundation user: the current cloud user, whose preference file the store uses.
+#include "Preferences.h"
+#include "Tool.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/string.h"
+
+namespace orvotool
+{
+namespace fdn = Orvo::foundation;
+using vyrcore::proplist::PropList;
+
+namespace
+{
+struct SetOptions
+{
+    std::string name;
+    std::string lastLogin;
+};
+
+fdn::CPreferences* Store()
+{
+    return fdn::CPreferences::GetInstance();
+}
+
+void CheckUserName(const std::string& inName)
+{
+    if (inName == "." || inName == ".." || inName.find('/') != std::string::npos ||
+        !vyrcore::string::IsValidUTF8(inName))
+        UsageError("NAME must be one plain folder name (not '.', '..' or a name with '/'), "
+                   "or \"\" for no user");
+}
+
+void RunGet(const Output& inOut)
+{
+    LibrarySession session;
+    UTF16String user, lastLogin;
+    Store()->GetCurrentUser(user, lastLogin);
+    user = Store()->GetCurrentUser();
+    inOut.Emit({{"user", U8(user)}, {"lastLogin", U8(lastLogin)}},
+               user.empty()
+                   ? "(no user)"
+                   : U8(user) + (lastLogin.empty() ? "" : " (last login " + U8(lastLogin) + ")"));
+}
+
+void RunSet(const Output& inOut, const SetOptions& inOptions)
+{
+    // The store drops a text its settings file cannot carry, and the user with it: such a text
+    // is turned away before anything is loaded or saved.
+    PropList probe;
+    for (const auto& [what, text] :
+         {std::pair{"NAME", &inOptions.name}, {"LAST_LOGIN", &inOptions.lastLogin}})
+        if (!probe.SetValue("probe", U16(*text)))
+            Fail(std::string(what) + " cannot be saved in the settings file (text with control "
+                                     "characters cannot be stored)");
+    LibrarySession session;
+    Store()->SetCurrentUser(U16(inOptions.name), U16(inOptions.lastLogin));
+    // The settings file is written with errors absorbed; read it back to know.
+    PropList settings;
+    const UTF16String path =
+        vyrcore::filesupport::File(fdn::CPreferences::GetSystemPrefsDir(), u"OrvoNuvoprefs")
+            .FullPath();
+    UTF16String onDisk;
+    try
+    {
+        vyrcore::proplist::utils::LoadPropList(path, settings, true);
+        if (const PropList* data = settings.GetSubList("NuvoDataListKey"))
+            data->GetValue("CurrentNuvoUserKey", onDisk);
+    }
+    catch (const vyrcore::filesupport::filesystem_exception&)
+    {
+    }
+    if (onDisk != U16(inOptions.name))
+        Fail("the current user could not be saved to " + U8(path));
+    inOut.Emit({{"user", inOptions.name},
+                {"lastLogin", inOptions.lastLogin},
+                {"preferencesFile", PrefsFilePath()}},
+               "current user: " +
+                   (inOptions.name.empty() ? std::string("(none)") : inOptions.name));
+}
+} // namespace
+
+void AddUserCommands(Cli& ioCli)
+{
+    CLI::App* user = ioCli.AddGroup(ioCli.Root(), "user", "The current cloud user",
+                                    "  orvo-foundation user get\n"
+                                    "  orvo-foundation user set alice 2026-12-30\n");
+
+    CLI::App* get =
+        ioCli.AddCommand(*user, "get", "Who the current user is", "  orvo-foundation user get\n");
+    ioCli.OnRun(get, {}, RunGet);
+
+    auto set = std::make_shared<SetOptions>();
+    CLI::App* setCommand =
+        ioCli.AddCommand(*user, "set", "Make NAME the current user (\"\" for none)",
+                         "  orvo-foundation user set alice\n  orvo-foundation user set ''\n");
+    setCommand->add_option("NAME", set->name, "User name: one plain folder name")->required();
+    setCommand->add_option("LAST_LOGIN", set->lastLogin, "Text of the user's last login");
+    ioCli.OnRun(
+        setCommand,
+        [set]
+        {
+            CheckUserName(set->name);
+            CheckUTF8("LAST_LOGIN", set->lastLogin);
+        },
+        [set](const Output& inOut) { RunSet(inOut, *set); });
+}
+} // namespace orvotool
