@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
+#include "Tarn/PathUtils.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
 #include "vyrcore/filesupport.h"
+#include "vyrcore/paths.h"
+#include "vyrcore/proplist.h"
 #include "vyrcore/testing/config.h"
 
 using namespace vyrcore;
@@ -103,6 +106,76 @@ TEST(VyrcoreFiles, FileNamePartsAndParent)
         EXPECT_EQ(file.GetExtension(false), c.extWithDot);
         EXPECT_EQ(file.GetExtension(true), c.extWithDot.empty() ? u"" : c.extWithDot.substr(1));
         EXPECT_EQ(file.Parent().FullPath(), c.parent);
+    }
+}
+
+TEST(VyrcoreFiles, SystemPathIsUTF8OrNothing)
+{
+    EXPECT_EQ(paths::SystemPath(u"/out/clip.mp4"), "/out/clip.mp4");
+    EXPECT_EQ(paths::SystemPath(u"/out/caf\u00e9 \U0001F3AC"), "/out/caf\xc3\xa9 \xf0\x9f\x8e\xac");
+    EXPECT_EQ(paths::SystemPath(u""), "");
+    const UTF16String noForm[] = {
+        UTF16String(u"/out/a") + char16_t(0xD800) + u".mp4", // lone high surrogate
+        UTF16String(u"/out/a") + char16_t(0xDC00),           // lone low surrogate
+        UTF16String(u"/out/\u00e9") + char16_t(0xD83D),      // after non-ASCII text
+        UTF16String(u"/out/a.mp4") + u'\0' + u"x",           // a NUL would cut the name short
+        UTF16String(u"/out/\u00e9.mp4") + u'\0',
+    };
+    for (const UTF16String& path : noForm)
+        EXPECT_EQ(paths::SystemPath(path), std::nullopt) << orvo::test::U8(path);
+}
+
+// A path without a system form must never reach the file whose name its lossy conversion
+// gives (U+FFFD in place of the surrogate, the name cut at the NUL): look-ups find nothing,
+// operations refuse it with EINVAL, and the other file is left alone.
+TEST(VyrcoreFiles, APathWithoutASystemFormReachesNoOtherFile)
+{
+    const fs::path dir = orvo::test::MakeTempDir("noform");
+    const UTF16String folder = U16(dir.string());
+    struct Case
+    {
+        UTF16String path;
+        fs::path lookalike; // what a lossy conversion would name
+    };
+    const Case kCases[] = {
+        {folder + u"/a" + char16_t(0xD800) + u".mp4", dir / "a\xef\xbf\xbd.mp4"},
+        {folder + u"/a.mp4" + u'\0' + u"x", dir / "a.mp4"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.lookalike.string());
+        orvo::test::WriteFileBytes(c.lookalike, "kept");
+        const File file(c.path);
+        EXPECT_FALSE(file.Exists());
+        EXPECT_FALSE(Dir(c.path).Exists());
+        EXPECT_FALSE(Tarn::PathUtils::ExistsOnDisk(c.path, false));
+        EXPECT_FALSE(Tarn::PathUtils::ExistsOnDisk(c.path, true));
+
+        const auto expectRefused = [](auto&& inOperation)
+        {
+            try
+            {
+                inOperation();
+                ADD_FAILURE() << "no error raised";
+            }
+            catch (const filesystem_exception& e)
+            {
+                EXPECT_EQ(e.ErrorCode(), EINVAL) << e.what();
+            }
+        };
+        expectRefused([&] { file.Create(true); });
+        expectRefused([&] { file.Delete(); });
+        expectRefused([&] { OPlatformByteStream(file, OPlatformByteStream::kWrite); });
+        expectRefused([&] { Dir(c.path).Create(); });
+        expectRefused([&] { Dir(c.path).Delete(); });
+        proplist::PropList list;
+        list.SetValue("k", true);
+        expectRefused([&] { proplist::utils::SavePropList(c.path, list); });
+        expectRefused([&] { proplist::utils::LoadPropList(c.path, list, true); });
+
+        EXPECT_EQ(orvo::test::ReadFileBytes(c.lookalike), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        fs::remove(c.lookalike);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/debug.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
 
@@ -123,29 +124,27 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
     EncodeResult result;
     // Without blocking, so that a pipe in the source's place cannot hold the queue in open();
     // reads of a regular file are not affected.
-    const int in = open(inSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
+    const vyrcore::fileio::UniqueFD in(open(inSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in)
     {
         result.error = "cannot read " + inSource + ": " + std::strerror(errno);
         return result;
     }
     struct stat info;
-    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     {
         result.error = "cannot read " + inSource + ": not a regular file";
-        close(in);
         return result;
     }
     std::string temp = (inFolder / ".orvo-encoding-XXXXXX").string();
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0)
+    const vyrcore::fileio::UniqueFD out(mkostemp(temp.data(), O_CLOEXEC));
+    if (!out)
     {
         result.error = "cannot write in " + inFolder.string() + ": " + std::strerror(errno);
-        close(in);
         return result;
     }
     result.tempPath = temp;
-    if (fchmod(out, inMode) != 0)
+    if (fchmod(out.Get(), inMode) != 0)
         result.error = "cannot set the output's permissions: " + std::string(std::strerror(errno));
     const std::uint64_t total = static_cast<std::uint64_t>(info.st_size);
     std::uint64_t done = 0;
@@ -153,7 +152,7 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
     std::vector<char> buffer(kChunkSize);
     while (result.error.empty() && !Interrupted())
     {
-        const ssize_t got = read(in, buffer.data(), buffer.size());
+        const ssize_t got = read(in.Get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -166,33 +165,22 @@ EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
             result.ok = true;
             break;
         }
-        for (ssize_t written = 0; written < got;)
+        if (const int err =
+                vyrcore::fileio::WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
         {
-            const ssize_t n =
-                write(out, buffer.data() + written, static_cast<std::size_t>(got - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                result.error = "cannot write the output: " + std::string(std::strerror(errno));
-                break;
-            }
-            written += n;
-        }
-        if (!result.error.empty())
+            result.error = "cannot write the output: " + std::string(std::strerror(err));
             break;
+        }
         done += static_cast<std::uint64_t>(got);
         ShowProgress(inShownName, done, total, shown);
     }
     if (Interrupted() && !result.ok && result.error.empty())
         result.error = "interrupted";
-    if (result.ok && fsync(out) != 0)
+    if (result.ok && fsync(out.Get()) != 0)
     {
         result.ok = false;
         result.error = "cannot flush the output: " + std::string(std::strerror(errno));
     }
-    close(out);
-    close(in);
     if (!result.ok)
         unlink(temp.c_str());
     return result;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <dirent.h>
@@ -14,20 +15,40 @@
 #include <unistd.h>
 
 #include "vyrcore/config.h"
+#include "vyrcore/paths.h"
 #include "vyrcore/string.h"
 
 namespace vyrcore::filesupport
 {
 namespace
 {
-std::string Narrow(const UTF16String& inPath)
+template <class Error> std::string SystemPathOf(const UTF16String& inPath)
 {
-    return string::UTF16ToUTF8(inPath);
+    std::optional<std::string> path = paths::SystemPath(inPath);
+    if (!path)
+        throw Error(inPath, "the path holds an unpaired surrogate or a NUL, which no name can",
+                    EINVAL);
+    return std::move(*path);
 }
 
 std::string SystemReason(int inErrno)
 {
     return std::strerror(inErrno);
+}
+
+template <class Error>
+Error SystemError(const UTF16String& inPath, std::string_view inWhat, int inErrno)
+{
+    if (inWhat.empty())
+        return Error(inPath, SystemReason(inErrno), inErrno);
+    return Error(inPath, std::string(inWhat) + ": " + SystemReason(inErrno), inErrno);
+}
+
+// stat of inPath; false when it fails or the path has no system form (nothing can be there).
+bool StatPath(const UTF16String& inPath, struct stat& outStat)
+{
+    const std::optional<std::string> path = paths::SystemPath(inPath);
+    return path && !path->empty() && stat(path->c_str(), &outStat) == 0;
 }
 
 // Removes trailing separators (but keeps the root) so that FullPath has one form.
@@ -42,43 +63,19 @@ UTF16String Join(const UTF16String& inParent, const UTF16String& inName)
 {
     if (inName.empty())
         return inParent;
-    if (inParent.empty())
-        return Normalise(inName);
-    if (inParent.back() == u'/')
-        return Normalise(inParent + inName);
-    return Normalise(inParent + u'/' + inName);
+    return Normalise(paths::Join(inParent, inName));
 }
 
-std::size_t NameStart(const UTF16String& inPath)
-{
-    const auto slash = inPath.rfind(u'/');
-    return slash == UTF16String::npos ? 0 : slash + 1;
-}
-
-// Where a file name's extension starts, or npos. Leading dots belong to the title (".profile"
-// and "..mp4" have no extension), the same rule as the path utilities' split.
-std::size_t ExtensionStart(const UTF16String& inName)
-{
-    const auto firstOther = inName.find_first_not_of(u'.');
-    const auto dot = inName.rfind(u'.');
-    if (dot == UTF16String::npos || firstOther == UTF16String::npos || dot < firstOther)
-        return UTF16String::npos;
-    return dot;
-}
-
-// Deletes the content of the open folder fd, then nothing else: the caller removes the
+// Deletes the content of the open folder inDir, then nothing else: the caller removes the
 // folder itself. Works with *at() calls relative to the folder's descriptor, so a symbolic
 // link met on the way is unlinked as a link and never followed.
-void DeleteContent(int inDirFD, const std::string& inPathForErrors, const UTF16String& inRoot)
+void DeleteContent(fileio::UniqueFD inDir, const std::string& inPathForErrors,
+                   const UTF16String& inRoot)
 {
-    DIR* dir = fdopendir(inDirFD);
+    DIR* dir = fdopendir(inDir.Get());
     if (dir == nullptr)
-    {
-        const int err = errno;
-        close(inDirFD);
-        throw dir_exception(
-            inRoot, "cannot read folder " + inPathForErrors + ": " + SystemReason(err), err);
-    }
+        throw DirError(inRoot, "cannot read folder " + inPathForErrors, errno);
+    inDir.Release(); // closedir closes it now
     struct Closer
     {
         DIR* d;
@@ -92,93 +89,63 @@ void DeleteContent(int inDirFD, const std::string& inPathForErrors, const UTF16S
         if (entry == nullptr)
         {
             if (errno != 0)
-            {
-                const int err = errno;
-                throw dir_exception(
-                    inRoot, "cannot read folder " + inPathForErrors + ": " + SystemReason(err),
-                    err);
-            }
+                throw DirError(inRoot, "cannot read folder " + inPathForErrors, errno);
             break;
         }
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
+        const std::string shown = inPathForErrors + "/" + name;
         struct stat st;
         if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            const int err = errno;
-            if (err == ENOENT)
+            if (errno == ENOENT)
                 continue;
-            throw dir_exception(
-                inRoot, "cannot inspect " + inPathForErrors + "/" + name + ": " + SystemReason(err),
-                err);
+            throw DirError(inRoot, "cannot inspect " + shown, errno);
         }
         if (S_ISDIR(st.st_mode))
         {
-            const int child =
-                openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-            {
-                const int err = errno;
-                throw dir_exception(inRoot,
-                                    "cannot open folder " + inPathForErrors + "/" + name + ": " +
-                                        SystemReason(err),
-                                    err);
-            }
-            DeleteContent(child, inPathForErrors + "/" + name, inRoot);
+            fileio::UniqueFD child(
+                openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child)
+                throw DirError(inRoot, "cannot open folder " + shown, errno);
+            DeleteContent(std::move(child), shown, inRoot);
             if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            {
-                const int err = errno;
-                throw dir_exception(inRoot,
-                                    "cannot remove folder " + inPathForErrors + "/" + name + ": " +
-                                        SystemReason(err),
-                                    err);
-            }
+                throw DirError(inRoot, "cannot remove folder " + shown, errno);
         }
         else if (unlinkat(dirfd(dir), name.c_str(), 0) != 0 && errno != ENOENT)
-        {
-            const int err = errno;
-            throw dir_exception(
-                inRoot, "cannot remove " + inPathForErrors + "/" + name + ": " + SystemReason(err),
-                err);
-        }
+            throw DirError(inRoot, "cannot remove " + shown, errno);
     }
-}
-
-// Writes all inSize bytes to inFD, going on after interruptions and short writes: at
-// *ioOffset and on (advancing it by what was written), or, without an offset, where the
-// descriptor stands (the end, for a descriptor opened for appending). Returns 0, or the errno
-// of the write that failed.
-int WriteAll(int inFD, const void* inData, std::size_t inSize, std::uint64_t* ioOffset = nullptr)
-{
-    const auto* bytes = static_cast<const char*>(inData);
-    while (inSize > 0)
-    {
-        const ssize_t written = ioOffset
-                                    ? pwrite(inFD, bytes, inSize, static_cast<off_t>(*ioOffset))
-                                    : write(inFD, bytes, inSize);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        inSize -= static_cast<std::size_t>(written);
-        if (ioOffset)
-            *ioOffset += static_cast<std::uint64_t>(written);
-    }
-    return 0;
 }
 
 std::mutex sAllUsersMutex;
 UTF16String sAllUsersOverride;
 } // namespace
 
+file_exception FileError(const UTF16String& inPath, std::string_view inWhat, int inErrno)
+{
+    return SystemError<file_exception>(inPath, inWhat, inErrno);
+}
+
+dir_exception DirError(const UTF16String& inPath, std::string_view inWhat, int inErrno)
+{
+    return SystemError<dir_exception>(inPath, inWhat, inErrno);
+}
+
+std::string FileSystemPath(const UTF16String& inPath)
+{
+    return SystemPathOf<file_exception>(inPath);
+}
+
+std::string DirSystemPath(const UTF16String& inPath)
+{
+    return SystemPathOf<dir_exception>(inPath);
+}
+
 filesystem_exception::filesystem_exception(const UTF16String& inPath, const std::string& inReason,
                                            int inErrno)
-    : std::runtime_error(Narrow(inPath) + ": " + inReason), mPath(inPath), mReason(inReason),
-      mErrno(inErrno)
+    : std::runtime_error(string::UTF16ToUTF8(inPath) + ": " + inReason), mPath(inPath),
+      mReason(inReason), mErrno(inErrno)
 {
 }
 
@@ -196,17 +163,15 @@ Dir::Dir(const Dir& inParent, const UTF16String& inName)
 
 bool Dir::Exists() const
 {
-    if (mPath.empty())
-        return false;
     struct stat st;
-    return stat(Narrow(mPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatPath(mPath, st) && S_ISDIR(st.st_mode);
 }
 
 bool Dir::Create() const
 {
     if (mPath.empty())
         throw dir_exception(mPath, "cannot create a folder with an empty path", EINVAL);
-    const std::string path = Narrow(mPath);
+    const std::string path = DirSystemPath(mPath);
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
     {
@@ -221,10 +186,7 @@ bool Dir::Create() const
         pos = path.find('/', pos);
         const std::string prefix = path.substr(0, pos);
         if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-        {
-            const int err = errno;
-            throw dir_exception(mPath, "cannot create " + prefix + ": " + SystemReason(err), err);
-        }
+            throw DirError(mPath, "cannot create " + prefix, errno);
         if (pos == std::string::npos)
             break;
         ++pos;
@@ -240,7 +202,7 @@ void Dir::Delete() const
         throw dir_exception(mPath, "refusing to delete a folder with an empty path", EINVAL);
     if (mPath.front() != u'/')
         throw dir_exception(mPath, "refusing to delete a folder given by a relative path", EINVAL);
-    const std::string path = Narrow(mPath);
+    const std::string path = DirSystemPath(mPath);
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved != nullptr)
     {
@@ -254,33 +216,23 @@ void Dir::Delete() const
     {
         if (errno == ENOENT)
             return;
-        const int err = errno;
-        throw dir_exception(mPath, SystemReason(err), err);
+        throw DirError(mPath, "", errno);
     }
     if (S_ISLNK(st.st_mode))
     {
         // The folder named is itself a link: remove the link, never what it points to.
         if (unlink(path.c_str()) != 0)
-        {
-            const int err = errno;
-            throw dir_exception(mPath, "cannot remove link: " + SystemReason(err), err);
-        }
+            throw DirError(mPath, "cannot remove link", errno);
         return;
     }
     if (!S_ISDIR(st.st_mode))
         throw dir_exception(mPath, "not a folder", ENOTDIR);
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-    {
-        const int err = errno;
-        throw dir_exception(mPath, "cannot open folder: " + SystemReason(err), err);
-    }
-    DeleteContent(fd, path, mPath);
+    fileio::UniqueFD dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir)
+        throw DirError(mPath, "cannot open folder", errno);
+    DeleteContent(std::move(dir), path, mPath);
     if (rmdir(path.c_str()) != 0 && errno != ENOENT)
-    {
-        const int err = errno;
-        throw dir_exception(mPath, "cannot remove folder: " + SystemReason(err), err);
-    }
+        throw DirError(mPath, "cannot remove folder", errno);
 }
 
 Dir Dir::PrefDir()
@@ -302,10 +254,8 @@ File::File(const Dir& inParent, const UTF16String& inName)
 
 bool File::Exists() const
 {
-    if (mPath.empty())
-        return false;
     struct stat st;
-    return stat(Narrow(mPath).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return StatPath(mPath, st) && !S_ISDIR(st.st_mode);
 }
 
 void File::Create(bool inReplaceExisting) const
@@ -315,100 +265,88 @@ void File::Create(bool inReplaceExisting) const
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     if (inReplaceExisting)
         flags |= O_TRUNC;
-    const int fd = open(Narrow(mPath).c_str(), flags, 0644);
-    if (fd < 0)
-    {
-        const int err = errno;
-        throw file_exception(mPath, "cannot create file: " + SystemReason(err), err);
-    }
-    close(fd);
+    const fileio::UniqueFD fd(open(FileSystemPath(mPath).c_str(), flags, 0644));
+    if (!fd)
+        throw FileError(mPath, "cannot create file", errno);
 }
 
 void File::Delete() const
 {
-    if (mPath.empty() || unlink(Narrow(mPath).c_str()) != 0)
-    {
-        const int err = mPath.empty() ? EINVAL : errno;
-        throw file_exception(mPath, "cannot delete file: " + SystemReason(err), err);
-    }
+    if (mPath.empty())
+        throw FileError(mPath, "cannot delete file", EINVAL);
+    if (unlink(FileSystemPath(mPath).c_str()) != 0)
+        throw FileError(mPath, "cannot delete file", errno);
 }
 
 bool File::CreateWithContent(std::string_view inContent) const
 {
     if (mPath.empty())
         throw file_exception(mPath, "cannot create a file with an empty path", EINVAL);
-    const std::string path = Narrow(mPath);
-    const UTF16String parent = Parent().FullPath();
-    const std::string folder = parent.empty() ? std::string(".") : Narrow(parent);
-    auto fail = [&](const std::string& inWhat, int inErr)
-    { return file_exception(mPath, inWhat + ": " + SystemReason(inErr), inErr); };
+    const std::string path = FileSystemPath(mPath);
+    const std::string parent = paths::ParentOf(path);
+    const std::string folder = parent.empty() ? std::string(".") : parent;
 
     // The content is written into a file without a name, which is then linked into place:
     // link() never replaces an existing file, and a crash before it leaves nothing on disk.
     // Where the file system has no unnamed files, a named one in the same folder is linked
     // and removed again.
     std::string named;
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+    fileio::UniqueFD fd(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (!fd && (errno == EOPNOTSUPP || errno == EISDIR))
     {
-        named = folder + "/." + Narrow(GetName()) + ".XXXXXX";
-        fd = mkostemp(named.data(), O_CLOEXEC);
-        if (fd >= 0)
-            fchmod(fd, 0644);
+        named = folder + "/." + path.substr(paths::NameStart(path)) + ".XXXXXX";
+        fd = fileio::UniqueFD(mkostemp(named.data(), O_CLOEXEC));
+        if (fd)
+            fchmod(fd.Get(), 0644);
     }
-    if (fd < 0)
-        throw fail("cannot create file", errno);
+    if (!fd)
+        throw FileError(mPath, "cannot create file", errno);
 
-    int err = WriteAll(fd, inContent.data(), inContent.size());
-    if (err == 0 && fsync(fd) != 0)
+    int err = fileio::WriteAll(fd.Get(), inContent.data(), inContent.size());
+    if (err == 0 && fsync(fd.Get()) != 0)
         err = errno;
     if (err == 0)
     {
-        const int linked = named.empty()
-                               ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                                        AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-                               : link(named.c_str(), path.c_str());
+        const int linked =
+            named.empty() ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd.Get())).c_str(),
+                                   AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                          : link(named.c_str(), path.c_str());
         err = linked == 0 ? 0 : errno;
     }
-    close(fd);
+    fd.Close();
     if (!named.empty())
         unlink(named.c_str());
     if (err == EEXIST)
         return false;
     if (err != 0)
-        throw fail("cannot create file", err);
+        throw FileError(mPath, "cannot create file", err);
     return true;
 }
 
 Dir File::Parent() const
 {
-    const auto slash = mPath.rfind(u'/');
-    if (slash == UTF16String::npos)
+    if (mPath.find(u'/') == UTF16String::npos)
         return Dir();
-    if (slash == 0)
-        return Dir(u"/", mStorage);
-    return Dir(mPath.substr(0, slash), mStorage);
+    return Dir(paths::ParentOf(mPath), mStorage);
 }
 
 UTF16String File::GetName() const
 {
-    return mPath.substr(NameStart(mPath));
+    return mPath.substr(paths::NameStart(mPath));
 }
 
 UTF16String File::GetTitle() const
 {
-    const UTF16String name = GetName();
-    const auto dot = ExtensionStart(name);
-    return dot == UTF16String::npos ? name : name.substr(0, dot);
+    const std::size_t start = paths::NameStart(mPath);
+    return mPath.substr(start, paths::ExtensionStart(mPath) - start);
 }
 
 UTF16String File::GetExtension(bool inWithoutDot) const
 {
-    const UTF16String name = GetName();
-    const auto dot = ExtensionStart(name);
-    if (dot == UTF16String::npos)
+    const std::size_t dot = paths::ExtensionStart(mPath);
+    if (dot == mPath.size())
         return {};
-    return name.substr(inWithoutDot ? dot + 1 : dot);
+    return mPath.substr(inWithoutDot ? dot + 1 : dot);
 }
 
 // ---- common folders
@@ -473,42 +411,28 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
         throw file_exception(mPath, "the stream can only write", EINVAL);
     mAppend = (inFlags & kAppend) != 0;
     // No O_TRUNC: opening keeps the file's content.
-    mFD = open(Narrow(mPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mAppend ? O_APPEND : 0),
-               0644);
-    if (mFD < 0)
-    {
-        const int err = errno;
-        throw file_exception(mPath, "cannot open for writing: " + SystemReason(err), err);
-    }
+    mFD = fileio::UniqueFD(open(FileSystemPath(mPath).c_str(),
+                                O_WRONLY | O_CREAT | O_CLOEXEC | (mAppend ? O_APPEND : 0), 0644));
+    if (!mFD)
+        throw FileError(mPath, "cannot open for writing", errno);
     if ((inFlags & kLock) != 0)
     {
         int locked;
         do
-            locked = flock(mFD, LOCK_EX);
+            locked = flock(mFD.Get(), LOCK_EX);
         while (locked != 0 && errno == EINTR);
         if (locked != 0)
-        {
-            const int err = errno;
-            close(mFD);
-            throw file_exception(mPath, "cannot lock: " + SystemReason(err), err);
-        }
+            throw FileError(mPath, "cannot lock", errno);
     }
 }
 
-OPlatformByteStream::~OPlatformByteStream()
-{
-    if (mFD >= 0)
-        close(mFD);
-}
+OPlatformByteStream::~OPlatformByteStream() = default;
 
 std::uint64_t OPlatformByteStream::GetLength()
 {
     struct stat st;
-    if (fstat(mFD, &st) != 0)
-    {
-        const int err = errno;
-        throw file_exception(mPath, "cannot query length: " + SystemReason(err), err);
-    }
+    if (fstat(mFD.Get(), &st) != 0)
+        throw FileError(mPath, "cannot query length", errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -519,9 +443,9 @@ void OPlatformByteStream::SetPosition(std::uint64_t inOffset)
 
 void OPlatformByteStream::Write(const void* inData, std::size_t inSize)
 {
-    const int err = WriteAll(mFD, inData, inSize, mAppend ? nullptr : &mPosition);
+    const int err = fileio::WriteAll(mFD.Get(), inData, inSize, mAppend ? nullptr : &mPosition);
     if (err != 0)
-        throw file_exception(mPath, "cannot write: " + SystemReason(err), err);
+        throw FileError(mPath, "cannot write", err);
 }
 } // namespace vyrcore::filesupport
 

@@ -10,13 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
+#include "vyrcore/paths.h"
 #include "vyrcore/proplist.h"
 #include "vyrcore/string.h"
 
@@ -26,6 +27,7 @@ namespace
 {
 using filesupport::dir_exception;
 using filesupport::file_exception;
+using filesupport::FileError;
 
 // Links followed before giving up, as the system does for paths.
 constexpr int kMaxLinkHops = 40;
@@ -37,40 +39,18 @@ constexpr mode_t kNewFileMode = 0644;
 // the process; this bound lies far above any real list (100,000 entries take some megabytes).
 constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
-std::string SystemReason(int inErrno)
-{
-    return std::generic_category().message(inErrno);
-}
-
-[[noreturn]] void ThrowFile(const UTF16String& inPath, const std::string& inWhat, int inErrno)
-{
-    throw file_exception(inPath, inWhat + ": " + SystemReason(inErrno), inErrno);
-}
-
 std::string NarrowPath(const UTF16String& inPath)
 {
     if (inPath.empty())
         throw file_exception(inPath, "empty path", ENOENT);
-    if (!string::IsValidUTF16(inPath))
-        throw file_exception(inPath, "the path is not valid UTF-16", EINVAL);
-    return string::UTF16ToUTF8(inPath);
+    return filesupport::FileSystemPath(inPath);
 }
 
 // The folder part of a path ("." for a bare name, "/" for a name in the root).
 std::string FolderOf(const std::string& inPath)
 {
-    const std::size_t slash = inPath.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return inPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& inPath)
-{
-    const std::size_t slash = inPath.rfind('/');
-    return slash == std::string::npos ? inPath : inPath.substr(slash + 1);
+    std::string folder = paths::ParentOf(inPath);
+    return folder.empty() ? "." : folder;
 }
 
 // Follows symbolic links in the last component of inPath until it names something that is
@@ -85,31 +65,13 @@ std::string ResolveFinalLink(const UTF16String& inOriginal, std::string inPath)
         std::string target(PATH_MAX, '\0');
         const ssize_t length = readlink(inPath.c_str(), target.data(), target.size());
         if (length < 0)
-            ThrowFile(inOriginal, "cannot read the symbolic link " + inPath, errno);
+            throw FileError(inOriginal, "cannot read the symbolic link " + inPath, errno);
         if (static_cast<std::size_t>(length) >= target.size())
             throw file_exception(inOriginal, "symbolic link target too long", ENAMETOOLONG);
         target.resize(static_cast<std::size_t>(length));
-        inPath = target.starts_with('/') ? target : FolderOf(inPath) + "/" + target;
+        inPath = target.starts_with('/') ? target : paths::Join(FolderOf(inPath), target);
     }
     throw file_exception(inOriginal, "too many levels of symbolic links", ELOOP);
-}
-
-void WriteAll(int inFD, const std::string& inBytes, const UTF16String& inPath)
-{
-    const char* data = inBytes.data();
-    std::size_t left = inBytes.size();
-    while (left > 0)
-    {
-        const ssize_t written = write(inFD, data, left);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            ThrowFile(inPath, "cannot write the new file", errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
 }
 
 // Removes the temporary file unless the rename has taken it over.
@@ -121,45 +83,36 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile()
     {
-        if (mFD >= 0)
-            close(mFD);
+        mFD.Close();
         if (!mPath.empty())
             unlink(mPath.c_str());
     }
 
-    int FD() const { return mFD; }
+    int FD() const { return mFD.Get(); }
     const std::string& Path() const { return mPath; }
-    // Closes the descriptor, reporting the error close may carry from delayed writes.
-    int Close()
-    {
-        const int result = close(mFD);
-        mFD = -1;
-        return result;
-    }
+    // Closes the descriptor: 0, or the error close may carry from delayed writes.
+    int Close() { return mFD.Close(); }
     void Release() { mPath.clear(); }
 
 private:
     std::string mPath;
-    int mFD;
+    fileio::UniqueFD mFD;
 };
 
 void SyncFolder(const std::string& inFolder, const UTF16String& inPath)
 {
-    const int fd = open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowFile(inPath, "cannot open the folder to flush it", errno);
-    const int result = fsync(fd);
-    const int err = errno;
-    close(fd);
+    const fileio::UniqueFD folder(open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        throw FileError(inPath, "cannot open the folder to flush it", errno);
     // Some file systems cannot flush a folder at all (EINVAL); the rename stands either way.
-    if (result != 0 && err != EINVAL)
-        ThrowFile(inPath, "cannot flush the folder", err);
+    if (fsync(folder.Get()) != 0 && errno != EINVAL)
+        throw FileError(inPath, "cannot flush the folder", errno);
 }
 
 void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 {
     const std::string target = ResolveFinalLink(inPath, NarrowPath(inPath));
-    const std::string name = NameOf(target);
+    const std::string name = target.substr(paths::NameStart(target));
     if (name.empty() || name == "." || name == "..")
         throw file_exception(inPath, "the path names a folder", EISDIR);
     const std::string folder = FolderOf(target);
@@ -185,29 +138,30 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
         mode = st.st_mode & 07777;
     }
     else if (errno != ENOENT)
-        ThrowFile(inPath, "cannot look at the old file", errno);
+        throw FileError(inPath, "cannot look at the old file", errno);
 
     std::string pattern =
         folder + "/." + name.substr(0, std::min(name.size(), kMaxTempStemBytes)) + ".XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        ThrowFile(inPath, "cannot create a temporary file in " + folder, errno);
+        throw FileError(inPath, "cannot create a temporary file in " + folder, errno);
     TempFile temp(pattern, fd);
 
     if (fchmod(temp.FD(), mode) != 0)
-        ThrowFile(inPath, "cannot set the new file's permissions", errno);
+        throw FileError(inPath, "cannot set the new file's permissions", errno);
     // The new file belongs to whoever owned the old one (a process of another user, root for
     // one, must not take the user's file over). Only a privileged process can do this; for
     // anyone else the owner is already theirs, so a refusal changes nothing.
     if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()))
         (void)fchown(temp.FD(), st.st_uid, st.st_gid);
-    WriteAll(temp.FD(), inBytes, inPath);
+    if (const int err = fileio::WriteAll(temp.FD(), inBytes.data(), inBytes.size()))
+        throw FileError(inPath, "cannot write the new file", err);
     if (fsync(temp.FD()) != 0)
-        ThrowFile(inPath, "cannot flush the new file", errno);
-    if (temp.Close() != 0)
-        ThrowFile(inPath, "cannot close the new file", errno);
+        throw FileError(inPath, "cannot flush the new file", errno);
+    if (const int err = temp.Close())
+        throw FileError(inPath, "cannot close the new file", err);
     if (rename(temp.Path().c_str(), target.c_str()) != 0)
-        ThrowFile(inPath, "cannot replace the old file", errno);
+        throw FileError(inPath, "cannot replace the old file", errno);
     temp.Release();
     SyncFolder(folder, inPath);
 }
@@ -215,18 +169,15 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 std::string ReadWholeFile(const UTF16String& inPath)
 {
     // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are read.
-    const int fd = open(NarrowPath(inPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        ThrowFile(inPath, "cannot open", errno);
-    struct Closer
-    {
-        int mFD;
-        ~Closer() { close(mFD); }
-    } closer{fd};
+    const fileio::UniqueFD file(
+        open(NarrowPath(inPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file)
+        throw FileError(inPath, "cannot open", errno);
+    const int fd = file.Get();
 
     struct stat st;
     if (fstat(fd, &st) != 0)
-        ThrowFile(inPath, "cannot look at the file", errno);
+        throw FileError(inPath, "cannot look at the file", errno);
     if (S_ISDIR(st.st_mode))
         throw file_exception(inPath, "a folder, not a property-list file", EISDIR);
     if (!S_ISREG(st.st_mode))
@@ -253,7 +204,7 @@ std::string ReadWholeFile(const UTF16String& inPath)
         {
             if (errno == EINTR)
                 continue;
-            ThrowFile(inPath, "cannot read", errno);
+            throw FileError(inPath, "cannot read", errno);
         }
         if (got == 0)
             break;

@@ -19,9 +19,10 @@
 //     "/"               -> "/"      ""         ""
 //     "clip.mp4"        -> ""       "clip"     ".mp4"
 //
-// POSIX paths have no drive: the drive part is always empty and the directory part is the
-// whole folder part. Nothing here touches the disk except ExistsOnDisk, and nothing
-// normalises a path (no "." or ".." resolution, no merging of repeated separators).
+// The split is vyrcore::paths' (NameStart, ExtensionStart, Join), the one the core library's
+// files use. POSIX paths have no drive: the drive part is always empty and the directory part is
+// the whole folder part. Nothing here touches the disk except ExistsOnDisk, and nothing normalises
+// a path (no "." or ".." resolution, no merging of repeated separators).
 #pragma once
 
 #include "vyrcore/Types.h"
@@ -58,9 +59,8 @@ UTF16String MakeFullPath(const UTF16String& inDrive, const UTF16String& inDirect
 //
 // False when nothing is there: the path or one of its folders is missing, a folder part is a
 // regular file, the path is too long to exist, or the path is empty or holds a NUL code unit
-// (no file can carry such a name). Any other failure to look (a folder that may not be
-// searched, a loop of links) raises vyrcore::filesupport::file_exception, because the answer
-// is unknown. The path reaches the system in UTF-8, converted as vyrcore::string converts it
-// (an unpaired surrogate becomes U+FFFD), the same name under which a file would be created.
+// or an unpaired surrogate (no file can carry such a name: vyrcore::paths::SystemPath). Any
+// other failure to look (a folder that may not be searched, a loop of links) raises
+// vyrcore::filesupport::file_exception, because the answer is unknown.
 bool ExistsOnDisk(const UTF16String& inPath, bool inFollowLinks);
 } // namespace Tarn::PathUtils

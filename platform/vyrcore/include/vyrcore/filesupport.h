@@ -2,8 +2,10 @@
 //
 // Dir and File are values naming a path; constructing one touches nothing on disk. Operations
 // that touch the disk raise dir_exception or file_exception on failure; both carry the path
-// and the system's reason. Paths are absolute POSIX paths held as UTF-16 and converted to
-// UTF-8 for the system. FullPath never ends in a separator (except the root "/").
+// and the system's reason. Paths are absolute POSIX paths held as UTF-16 and reach the system
+// in the form vyrcore::paths::SystemPath gives: a path that has none (an unpaired surrogate,
+// a NUL) is refused with EINVAL by every operation and exists for none. FullPath never ends
+// in a separator (except the root "/").
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "vyrcore/Types.h"
+#include "vyrcore/fileio.h"
 
 namespace vyrcore::filesupport
 {
@@ -46,6 +49,17 @@ class dir_exception : public filesystem_exception
 public:
     using filesystem_exception::filesystem_exception;
 };
+
+// The errors of a failed system call on inPath: the reason reads inWhat, ": " and the system's
+// text for inErrno ("cannot open: No such file or directory"), or the system's text alone when
+// inWhat is empty. ErrorCode() is inErrno.
+file_exception FileError(const UTF16String& inPath, std::string_view inWhat, int inErrno);
+dir_exception DirError(const UTF16String& inPath, std::string_view inWhat, int inErrno);
+
+// The system's form of inPath (vyrcore::paths::SystemPath) for an operation about to act on
+// it. A path that has none raises file_exception, or dir_exception, with EINVAL.
+std::string FileSystemPath(const UTF16String& inPath);
+std::string DirSystemPath(const UTF16String& inPath);
 
 class Dir
 {
@@ -160,7 +174,7 @@ public:
     virtual void Write(const void* inData, std::size_t inSize);
 
 private:
-    int mFD = -1;
+    fileio::UniqueFD mFD;
     UTF16String mPath;
     std::uint64_t mPosition = 0;
     bool mAppend = false;

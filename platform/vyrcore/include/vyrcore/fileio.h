@@ -1,0 +1,44 @@
+// The system's file calls that every caller would otherwise write again: an owner of a file
+// descriptor, and a write that puts a whole buffer out through interruptions and short writes.
+// Errors are errno values the caller must look at; filesupport::FileError turns one into the
+// file error with the path and the system's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vyrcore::fileio
+{
+// Owns one file descriptor and closes it when destroyed. Moves hand the descriptor on; a
+// moved-from or default owner holds none (-1).
+class UniqueFD
+{
+public:
+    UniqueFD() = default;
+    explicit UniqueFD(int inFD) noexcept : mFD(inFD) {}
+    UniqueFD(UniqueFD&& inOther) noexcept : mFD(inOther.Release()) {}
+    UniqueFD& operator=(UniqueFD&& inOther) noexcept;
+    UniqueFD(const UniqueFD&) = delete;
+    UniqueFD& operator=(const UniqueFD&) = delete;
+    ~UniqueFD();
+
+    int Get() const noexcept { return mFD; }
+    explicit operator bool() const noexcept { return mFD >= 0; }
+    // Hands the descriptor to the caller, who closes it.
+    int Release() noexcept;
+    // Closes now and returns 0, or the errno of close (which may carry an error of a delayed
+    // write: callers that must know the data reached the file look at it). Holding none
+    // returns 0.
+    int Close() noexcept;
+
+private:
+    int mFD = -1;
+};
+
+// Writes all inSize bytes to inFD, going on after interruptions and short writes: at
+// *ioOffset and on (advancing it by what was written, also when a write fails), or, without
+// an offset, where the descriptor stands (the end, for a descriptor opened for appending).
+// Returns 0, or the errno of the write that failed; the bytes before it are written.
+[[nodiscard]] int WriteAll(int inFD, const void* inData, std::size_t inSize,
+                           std::uint64_t* ioOffset = nullptr);
+} // namespace vyrcore::fileio

@@ -1,0 +1,61 @@
+#include "vyrcore/fileio.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace vyrcore::fileio
+{
+UniqueFD& UniqueFD::operator=(UniqueFD&& inOther) noexcept
+{
+    if (this != &inOther)
+    {
+        Close();
+        mFD = inOther.Release();
+    }
+    return *this;
+}
+
+UniqueFD::~UniqueFD()
+{
+    Close();
+}
+
+int UniqueFD::Release() noexcept
+{
+    const int fd = mFD;
+    mFD = -1;
+    return fd;
+}
+
+int UniqueFD::Close() noexcept
+{
+    if (mFD < 0)
+        return 0;
+    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    const int result = ::close(Release());
+    return result == 0 ? 0 : errno;
+}
+
+int WriteAll(int inFD, const void* inData, std::size_t inSize, std::uint64_t* ioOffset)
+{
+    const auto* bytes = static_cast<const char*>(inData);
+    while (inSize > 0)
+    {
+        const ssize_t written = ioOffset
+                                    ? ::pwrite(inFD, bytes, inSize, static_cast<off_t>(*ioOffset))
+                                    : ::write(inFD, bytes, inSize);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        inSize -= static_cast<std::size_t>(written);
+        if (ioOffset)
+            *ioOffset += static_cast<std::uint64_t>(written);
+    }
+    return 0;
+}
+} // namespace vyrcore::fileio
