@@ -118,6 +118,9 @@ const UTF8String kPrefKey_SyncPresets("SyncPresets");
 const UTF8String kPrefKey_SyncClearOnExit("SyncClearOnExit");
 const UTF8String kPrefKey_SyncPrompt("SyncPrompt");
 
+// The service name of the application's entries in the platform's secure store.
+const UTF8String kCredentialServiceName("com.corvane.OrvoEncoder.Credentials");
+
 // The default of the two template path keys.
 const UTF16String kEmptyUTF16String;
 
@@ -203,6 +206,34 @@ public:
     // folder name.
     UTF16String GetCurrentUser() const;
 
+    // ---- Credentials
+    //
+    // Credential values live in the platform's secure store, never in the preference file: one
+    // entry per current user (GetCurrentUser at the moment of each call, so a change of user
+    // switches the entries at once; no user is a user of its own) and credential name, under
+    // the service name kCredentialServiceName. A preference file of an earlier version may
+    // hold a value as a text under a credential's name in the "Orvo" list; GetCredential and
+    // the save move it into the secure store. Such a value leaves the list only once the secure
+    // store holds it, so a store that is locked, absent or refusing loses nothing: the value
+    // stays where it was and the move is tried again at the next save. Calls on the secure
+    // store wait a bounded time and never ask the user; a failure is reported with a debug
+    // assertion that holds no value.
+
+    // Adds inName to the names whose values the save moves out of the "Orvo" list. Declare each
+    // name once, after the store exists and before it saves; declaring one twice does no harm.
+    // A new instance starts with no names.
+    void DeclareCredentialName(const UTF8String& inName);
+    // True with outValue set when a value is found: in the secure store, or else as a text
+    // under inName in the current user's preference file, which is then moved into the secure
+    // store (and out of the "Orvo" list once the secure store holds it). False with outValue
+    // unchanged otherwise.
+    bool GetCredential(const UTF8String& inName, UTF16String& outValue);
+    // Stores inValue in the secure store, replacing an earlier value, and removes any value
+    // under inName from the "Orvo" list so that no plain copy reaches the next save. True when
+    // the secure store accepted the value; when it refuses (also for a text with an unpaired
+    // surrogate, which has no exact form there) the value is kept nowhere.
+    bool SetCredential(const UTF8String& inName, const UTF16String& inValue);
+
 private:
     // Loads everything: the cloud-account settings, then the current user's preferences.
     CPreferences();
@@ -227,6 +258,13 @@ private:
     vyrcore::filesupport::File mDamagedPrefsFile;
     // Whether the last LoadPropList found the current user's preference file.
     bool mPrefsFileFound = false;
+
+    // The credential step of SaveCurrentPrefs: moves the texts that the "Orvo" list holds
+    // under declared names into the secure store, each removed once the store holds one.
+    void MoveCredentialsToSecureStore();
+
+    // The declared credential names, in order and with duplicates.
+    std::vector<UTF8String> mCredentialNames;
 
     static CPreferences* mPrefObject;
     static vyrcore::filesupport::Dir sSystemPrefDir;

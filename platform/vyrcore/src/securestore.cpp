@@ -1,0 +1,357 @@
+// The secure store on the Secret Service, through libsecret.
+//
+// Every call runs libsecret's synchronous functions under one deadline: a watcher thread cancels
+// the call's GCancellable when the store timeout passes, so a service that never answers costs at
+// most that long. Only the default collection is used, and only while it is unlocked; nothing here
+// unlocks, creates a collection or runs a prompt.
+#include "vyrcore/securestore.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <libsecret/secret.h>
+#include <string.h>
+#include <unicode/ustring.h>
+
+#include "vyrcore/debug.h"
+#include "vyrcore/testing/securestore.h"
+
+namespace vyrcore::securestore
+{
+namespace
+{
+constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+std::atomic<std::chrono::milliseconds::rep> sTimeoutMs{kDefaultTimeout.count()};
+
+const char* const kUserAttribute = "user";
+const char* const kCredentialAttribute = "credential";
+const char* const kContentType = "text/plain";
+
+// ---- Exact conversions
+//
+// Strict where vyrcore::string replaces: an ill-formed input is refused instead of becoming
+// U+FFFD, since a changed secret is a lost one. Each result is sized by a first pass and filled
+// by a second, so no partly filled copy is left behind in freed memory.
+
+bool ToUTF8Exact(std::u16string_view inText, std::string& outText)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    const auto units = static_cast<int32_t>(inText.size());
+    u_strToUTF8(nullptr, 0, &length, inText.data(), units, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    std::string result(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(result.data(), length, &length, inText.data(), units, &status);
+    if (U_FAILURE(status))
+    {
+        WipeSecret(result);
+        return false;
+    }
+    outText.swap(result);
+    return true;
+}
+
+bool FromUTF8Exact(std::string_view inText, UTF16String& outText)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    const auto bytes = static_cast<int32_t>(inText.size());
+    u_strFromUTF8(nullptr, 0, &length, inText.data(), bytes, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    UTF16String result(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(result.data()), length, &length, inText.data(), bytes,
+                  &status);
+    if (U_FAILURE(status))
+    {
+        WipeSecret(result);
+        return false;
+    }
+    outText.swap(result);
+    return true;
+}
+
+// ---- Reports
+
+Answer Unavailable(const std::string& inWhy)
+{
+    VYR_ASSERT_TEXT(false, "secure store available", "the secure store cannot be used: " + inWhy);
+    return Answer::kUnavailable;
+}
+
+Answer Refused(const char* inWhy)
+{
+    VYR_ASSERT_TEXT(false, "secure store accepts the entry",
+                    std::string("the secure store refuses the entry: ") + inWhy);
+    return Answer::kRefused;
+}
+
+// ---- GLib ownership
+
+struct GObjectUnref
+{
+    void operator()(gpointer inObject) const { g_object_unref(inObject); }
+};
+template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree
+{
+    void operator()(GError* inError) const { g_error_free(inError); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct HashTableUnref
+{
+    void operator()(GHashTable* inTable) const { g_hash_table_unref(inTable); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct SchemaUnref
+{
+    void operator()(SecretSchema* inSchema) const { secret_schema_unref(inSchema); }
+};
+using SchemaPtr = std::unique_ptr<SecretSchema, SchemaUnref>;
+
+struct ValueUnref
+{
+    void operator()(SecretValue* inValue) const { secret_value_unref(inValue); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+
+struct ItemListFree
+{
+    void operator()(GList* inList) const { g_list_free_full(inList, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+// ---- The deadline of one call
+
+// Cancels its GCancellable when the store timeout passes before the object is destroyed.
+class Deadline
+{
+public:
+    Deadline()
+        : mTimeout(sTimeoutMs.load()), mCancellable(g_cancellable_new()),
+          mWatcher([this] { Watch(); })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mDone = true;
+        }
+        mWake.notify_one();
+        mWatcher.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    GCancellable* Cancellable() const { return mCancellable.get(); }
+
+    // The report of a failed step: the store's own error text, or the timeout when it cut the
+    // step short.
+    Answer Failed(const char* inStep, const ErrorPtr& inError) const
+    {
+        if (g_cancellable_is_cancelled(mCancellable.get()))
+            return Unavailable(std::string(inStep) + ": no answer within " +
+                               std::to_string(mTimeout) + " ms");
+        return Unavailable(std::string(inStep) + ": " +
+                           (inError ? inError->message : "no reason given"));
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock lock(mMutex);
+        if (!mWake.wait_for(lock, std::chrono::milliseconds(mTimeout), [this] { return mDone; }))
+            g_cancellable_cancel(mCancellable.get());
+    }
+
+    const std::chrono::milliseconds::rep mTimeout;
+    const GObjectPtr<GCancellable> mCancellable;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mDone = false;
+    std::thread mWatcher;
+};
+
+// ---- The store
+
+class SecretServiceStore final : public ISecureStore
+{
+public:
+    Answer Lookup(const EntryKey& inKey, UTF16String& outValue) override
+    {
+        Request request;
+        if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
+            return answer;
+        ItemListPtr items;
+        if (const Answer answer = request.Search(SECRET_SEARCH_LOAD_SECRETS, items);
+            answer != Answer::kDone)
+            return answer;
+        const ValuePtr value(secret_item_get_secret(static_cast<SecretItem*>(items->data)));
+        if (!value)
+            return Unavailable("the entry's value was not handed over");
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value.get(), &length);
+        if (!FromUTF8Exact(std::string_view(bytes, length), outValue))
+            return Refused("the stored value is not UTF-8 text");
+        return Answer::kDone;
+    }
+
+    Answer Store(const EntryKey& inKey, const UTF16String& inValue,
+                 const UTF16String& inLabel) override
+    {
+        Request request;
+        if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
+            return answer;
+        std::string label;
+        if (!ToUTF8Exact(inLabel, label))
+            return Refused("the label has no UTF-8 form");
+        std::string text;
+        ScopedWipe wipeText(text);
+        if (!ToUTF8Exact(inValue, text))
+            return Refused("the value has no UTF-8 form");
+        // libsecret keeps its copy in memory of its own that it wipes when freed.
+        const ValuePtr value(
+            secret_value_new(text.data(), static_cast<gssize>(text.size()), kContentType));
+        return request.Create(label, value.get());
+    }
+
+    Answer Contains(const EntryKey& inKey) override
+    {
+        Request request;
+        if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
+            return answer;
+        ItemListPtr items;
+        return request.Search(SECRET_SEARCH_NONE, items);
+    }
+
+private:
+    // One call on the store: its key in the store's terms, the default collection, and the
+    // deadline that every step of the call shares.
+    class Request
+    {
+    public:
+        Answer Prepare(const EntryKey& inKey)
+        {
+            if (inKey.service.empty() ||
+                !g_utf8_validate(inKey.service.data(), static_cast<gssize>(inKey.service.size()),
+                                 nullptr))
+                return Refused("the service name is empty or not UTF-8");
+            if (!g_utf8_validate(inKey.name.data(), static_cast<gssize>(inKey.name.size()),
+                                 nullptr))
+                return Refused("the credential name is not UTF-8");
+            if (!ToUTF8Exact(inKey.user, mUser))
+                return Refused("the user name has no UTF-8 form");
+            // The names are NUL-terminated in the store's interface; one holding a NUL would
+            // name another entry.
+            if (inKey.service.find('\0') != std::string::npos ||
+                inKey.name.find('\0') != std::string::npos || mUser.find('\0') != std::string::npos)
+                return Refused("a name holds a NUL character");
+
+            mSchema.reset(secret_schema_new(inKey.service.c_str(), SECRET_SCHEMA_NONE,
+                                            kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
+                                            kCredentialAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
+                                            nullptr));
+            mAttributes.reset(secret_attributes_build(mSchema.get(), kUserAttribute, mUser.c_str(),
+                                                      kCredentialAttribute, inKey.name.c_str(),
+                                                      nullptr));
+            return OpenDefaultCollection();
+        }
+
+        // kDone with the matching entries (at least one) of the default collection.
+        Answer Search(SecretSearchFlags inFlags, ItemListPtr& outItems)
+        {
+            GError* error = nullptr;
+            outItems.reset(secret_collection_search_sync(mCollection.get(), mSchema.get(),
+                                                         mAttributes.get(), inFlags,
+                                                         mDeadline.Cancellable(), &error));
+            const ErrorPtr failure(error);
+            if (failure)
+                return mDeadline.Failed("searching the entries", failure);
+            return outItems ? Answer::kDone : Answer::kNotFound;
+        }
+
+        Answer Create(const std::string& inLabel, SecretValue* inValue)
+        {
+            GError* error = nullptr;
+            const GObjectPtr<SecretItem> item(secret_item_create_sync(
+                mCollection.get(), mSchema.get(), mAttributes.get(), inLabel.c_str(), inValue,
+                SECRET_ITEM_CREATE_REPLACE, mDeadline.Cancellable(), &error));
+            const ErrorPtr failure(error);
+            if (!item)
+                return mDeadline.Failed("storing the entry", failure);
+            return Answer::kDone;
+        }
+
+    private:
+        Answer OpenDefaultCollection()
+        {
+            GError* error = nullptr;
+            // The service object is shared by the process and kept by libsecret.
+            const GObjectPtr<SecretService> service(secret_service_get_sync(
+                SECRET_SERVICE_OPEN_SESSION, mDeadline.Cancellable(), &error));
+            ErrorPtr failure(error);
+            if (!service)
+                return mDeadline.Failed("connecting to the Secret Service", failure);
+            error = nullptr;
+            mCollection.reset(secret_collection_for_alias_sync(
+                service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                mDeadline.Cancellable(), &error));
+            failure.reset(error);
+            if (failure)
+                return mDeadline.Failed("finding the default collection", failure);
+            if (!mCollection)
+                return Unavailable("the service has no default collection");
+            if (secret_collection_get_locked(mCollection.get()))
+                return Unavailable("the default collection is locked");
+            return Answer::kDone;
+        }
+
+        Deadline mDeadline;
+        std::string mUser;
+        SchemaPtr mSchema;
+        AttributesPtr mAttributes;
+        GObjectPtr<SecretCollection> mCollection;
+    };
+};
+} // namespace
+
+ISecureStore& GetSecureStore()
+{
+    static SecretServiceStore sStore;
+    return sStore;
+}
+
+void WipeSecret(UTF16String& ioText)
+{
+    explicit_bzero(ioText.data(), ioText.size() * sizeof(char16_t));
+    ioText.clear();
+}
+
+void WipeSecret(UTF8String& ioText)
+{
+    explicit_bzero(ioText.data(), ioText.size());
+    ioText.clear();
+}
+} // namespace vyrcore::securestore
+
+namespace vyrcore::testing
+{
+void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout)
+{
+    using vyrcore::securestore::kDefaultTimeout;
+    vyrcore::securestore::sTimeoutMs.store(
+        (inTimeout.count() > 0 ? inTimeout : kDefaultTimeout).count());
+}
+} // namespace vyrcore::testing

@@ -1,0 +1,329 @@
+// Credentials of the preference store on a real Secret Service (a private gnome-keyring-daemon
+// for each test process, tests/support/with-keyring.sh): values in the secure store, never in
+// the preference file; older plain values moved out of the file only once the store holds them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "HT/testing/HT.h"
+#include "KeyringSupport.h"
+#include "OrvoVersion.h"
+#include "Preferences.h"
+#include "TestSupport.h"
+#include "vyrcore/config.h"
+#include "vyrcore/securestore.h"
+
+using namespace Orvo::foundation;
+using orvo::test::AssertCapture;
+using orvo::test::KeyringEntries;
+using orvo::test::ReadFileBytes;
+using orvo::test::TestHome;
+using orvo::test::U16;
+namespace fs = std::filesystem;
+namespace proplist = vyrcore::proplist;
+namespace securestore = vyrcore::securestore;
+
+namespace
+{
+const UTF8String kToken("CloudToken");
+const UTF16String kOlderValue(u"older-t\u00F6ken-\U0001F511");
+
+fs::path PrefsDir()
+{
+    return TestHome() / "Documents" / "Corvane" / "Orvo Encoder" / "15.0";
+}
+
+fs::path PrefsFile()
+{
+    return PrefsDir() / "OrvoPrefs.xml";
+}
+
+CPreferences& Prefs()
+{
+    return *CPreferences::GetInstance();
+}
+
+// The file names in the preferences folder.
+std::set<std::string> PrefsFolderNames()
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PrefsDir()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What the secure store holds for the current user (none: empty) and inName.
+securestore::Answer StoredValue(const UTF16String& inUser, const UTF8String& inName,
+                                UTF16String& outValue)
+{
+    return securestore::GetSecureStore().Lookup({kCredentialServiceName, inUser, inName}, outValue);
+}
+
+// The text under inName in the "Orvo" list of the preference file, if any.
+bool FileHolds(const UTF8String& inName, UTF16String& outValue)
+{
+    proplist::PropList root;
+    proplist::utils::LoadPropList(U16(PrefsFile().string()), root, true);
+    const proplist::PropList* orvo = root.GetSubList(kOrvoPrefsListKey);
+    return orvo != nullptr && orvo->GetValue(inName, outValue);
+}
+
+class Credentials : public orvo::test::PrivateKeyringTest
+{
+protected:
+    void SetUp() override
+    {
+        PrivateKeyringTest::SetUp();
+        vyrcore::config::SetCompanyName(u"Corvane");
+        HT::testing::Reset();
+    }
+    void TearDown() override { CPreferences::Terminate(); }
+
+    // Leaves a preference file as an earlier version wrote it: what this store writes, plus
+    // kOlderValue as a text under kToken in the "Orvo" list. Returns the bytes of the file
+    // without the credential, which is what a save that moved the value out must write.
+    std::string WriteOlderPrefsFile()
+    {
+        Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Out"));
+        Prefs().SaveCurrentPrefs();
+        const std::string withoutCredential = ReadFileBytes(PrefsFile());
+        proplist::PropList root;
+        proplist::utils::LoadPropList(U16(PrefsFile().string()), root, true);
+        root.GetOrCreateSubList(kOrvoPrefsListKey)->SetValue(kToken, kOlderValue);
+        proplist::utils::SavePropList(U16(PrefsFile().string()), root);
+        CPreferences::Terminate();
+        return withoutCredential;
+    }
+};
+
+// No report may carry a value.
+void ExpectNoReportHolds(const AssertCapture& inCapture, const UTF16String& inSecret)
+{
+    const std::string secret = orvo::test::U8(inSecret);
+    for (const auto& report : inCapture.Reports())
+        EXPECT_EQ(report.message.find(secret), std::string::npos) << report.message;
+}
+} // namespace
+
+// ---- Moving a value of an earlier version
+
+struct MoveCase
+{
+    const char* name;
+    bool getFirst;        // GetCredential before the save, or the save alone
+    bool storeHoldsNewer; // the secure store already has an entry, which wins
+};
+
+void PrintTo(const MoveCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class CredentialsMove : public Credentials, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(CredentialsMove, OlderValueMovesIntoTheSecureStoreAndLeavesTheFile)
+{
+    const MoveCase& c = GetParam();
+    const std::string expectedBytes = WriteOlderPrefsFile();
+    const UTF16String expectedValue = c.storeHoldsNewer ? u"newer" : kOlderValue;
+    if (c.storeHoldsNewer)
+    {
+        ASSERT_EQ(securestore::GetSecureStore().Store({kCredentialServiceName, u"", kToken},
+                                                      u"newer", u"label"),
+                  securestore::Answer::kDone);
+    }
+
+    AssertCapture capture;
+    Prefs().DeclareCredentialName(kToken);
+    if (c.getFirst)
+    {
+        UTF16String value;
+        ASSERT_TRUE(Prefs().GetCredential(kToken, value));
+        EXPECT_EQ(value, expectedValue);
+    }
+    Prefs().SaveCurrentPrefs();
+
+    UTF16String stored;
+    ASSERT_EQ(StoredValue(u"", kToken, stored), securestore::Answer::kDone);
+    EXPECT_EQ(stored, expectedValue);
+    EXPECT_EQ(ReadFileBytes(PrefsFile()), expectedBytes);
+    EXPECT_EQ(PrefsFolderNames(), std::set<std::string>{"OrvoPrefs.xml"});
+    EXPECT_EQ(capture.Count(), 0u);
+
+    const auto entries = KeyringEntries(kCredentialServiceName);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].label, c.storeHoldsNewer ? "label" : "Orvo Encoder: CloudToken");
+    EXPECT_EQ(entries[0].attributes.at("user"), "");
+    EXPECT_EQ(entries[0].attributes.at("credential"), "CloudToken");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CredentialsMove,
+                         ::testing::Values(MoveCase{"ByGetCredential", true, false},
+                                           MoveCase{"BySave", false, false},
+                                           MoveCase{"BySaveWithEntryStored", false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+TEST_F(Credentials, NameDeclaredTwiceMovesTheValueOnce)
+{
+    const std::string expectedBytes = WriteOlderPrefsFile();
+    AssertCapture capture;
+    Prefs().DeclareCredentialName(kToken);
+    Prefs().DeclareCredentialName(kToken);
+    Prefs().SaveCurrentPrefs();
+    EXPECT_EQ(ReadFileBytes(PrefsFile()), expectedBytes);
+    const auto entries = KeyringEntries(kCredentialServiceName);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].secret, orvo::test::U8(kOlderValue));
+    EXPECT_EQ(capture.Count(), 0u);
+}
+
+TEST_F(Credentials, UndeclaredNameStaysInTheFile)
+{
+    WriteOlderPrefsFile();
+    Prefs().DeclareCredentialName("OtherToken");
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Other"));
+    Prefs().SaveCurrentPrefs();
+    UTF16String inFile;
+    EXPECT_TRUE(FileHolds(kToken, inFile));
+    EXPECT_EQ(inFile, kOlderValue);
+    EXPECT_TRUE(KeyringEntries(kCredentialServiceName).empty());
+}
+
+// ---- Setting and getting
+
+TEST_F(Credentials, SetThenGetComesFromTheSecureStoreAlone)
+{
+    Prefs().DeclareCredentialName(kToken);
+    ASSERT_TRUE(Prefs().SetCredential(kToken, u"fr\u00E9sh-\U0001F600"));
+    // Nothing was saved, so there is no preference file the value could have come from.
+    ASSERT_FALSE(fs::exists(PrefsFile()));
+    UTF16String value = u"unchanged";
+    ASSERT_TRUE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, u"fr\u00E9sh-\U0001F600");
+    EXPECT_FALSE(fs::exists(PrefsFile()));
+
+    // A save writes no copy of it.
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Out"));
+    CPreferences::Terminate();
+    EXPECT_EQ(ReadFileBytes(PrefsFile()).find("fr\xC3\xA9sh"), std::string::npos);
+}
+
+TEST_F(Credentials, MissingCredentialIsFalseAndLeavesTheValue)
+{
+    AssertCapture capture;
+    UTF16String value = u"unchanged";
+    EXPECT_FALSE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, u"unchanged");
+    EXPECT_EQ(capture.Count(), 0u);
+}
+
+TEST_F(Credentials, ValueWithoutExactFormIsRefusedAndKeptNowhere)
+{
+    AssertCapture capture;
+    const UTF16String unpaired = UTF16String(u"half ") + char16_t(0xD83D);
+    EXPECT_FALSE(Prefs().SetCredential(kToken, unpaired));
+    EXPECT_EQ(capture.Count(), 1u);
+    UTF16String value = u"unchanged";
+    EXPECT_FALSE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, u"unchanged");
+    EXPECT_TRUE(KeyringEntries(kCredentialServiceName).empty());
+}
+
+TEST_F(Credentials, ChangeOfUserSwitchesTheEntries)
+{
+    Prefs().SetCurrentUser(u"alice@example.com", u"2026-12-30");
+    ASSERT_TRUE(Prefs().SetCredential(kToken, u"alice's"));
+    Prefs().SetCurrentUser(u"bob@example.com", u"2026-12-31");
+    UTF16String value = u"unchanged";
+    EXPECT_FALSE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, u"unchanged");
+    ASSERT_TRUE(Prefs().SetCredential(kToken, u"bob's"));
+
+    Prefs().SetCurrentUser(u"alice@example.com", u"2027-01-01");
+    ASSERT_TRUE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, u"alice's");
+    Prefs().SetCurrentUser(u"", u"");
+    EXPECT_FALSE(Prefs().GetCredential(kToken, value));
+
+    std::set<std::string> users;
+    for (const auto& entry : KeyringEntries(kCredentialServiceName))
+        users.insert(entry.attributes.at("user") + "=" + entry.secret + " " + entry.label);
+    EXPECT_EQ(users, (std::set<std::string>{
+                         "alice@example.com=alice's Orvo Encoder: CloudToken (alice@example.com)",
+                         "bob@example.com=bob's Orvo Encoder: CloudToken (bob@example.com)"}));
+}
+
+// ---- A secure store that cannot be used
+
+struct UnusableCase
+{
+    const char* name;
+    void (*makeUnusable)();
+};
+
+void PrintTo(const UnusableCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+class CredentialsUnusableStore : public Credentials,
+                                 public ::testing::WithParamInterface<UnusableCase>
+{
+};
+
+TEST_P(CredentialsUnusableStore, LosesNothing)
+{
+    WriteOlderPrefsFile();
+    GetParam().makeUnusable();
+    AssertCapture capture;
+    Prefs().DeclareCredentialName(kToken);
+    UTF16String value;
+    EXPECT_TRUE(Prefs().GetCredential(kToken, value));
+    EXPECT_EQ(value, kOlderValue);
+    // Changes, so that each save below does write the file.
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Changed"));
+    Prefs().SaveCurrentPrefs();
+    CPreferences::Terminate();
+    Prefs().DeclareCredentialName(kToken);
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Again"));
+    CPreferences::Terminate();
+
+    UTF16String inFile;
+    ASSERT_TRUE(FileHolds(kToken, inFile));
+    EXPECT_EQ(inFile, kOlderValue);
+    EXPECT_NE(ReadFileBytes(PrefsFile()).find("/Volumes/Again"), std::string::npos);
+    EXPECT_GE(capture.Count(), 1u);
+    for (const auto& report : capture.Reports())
+        EXPECT_EQ(report.condition, "secure store available");
+    ExpectNoReportHolds(capture, kOlderValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CredentialsUnusableStore,
+    ::testing::Values(UnusableCase{"Locked", [] { orvo::test::LockKeyring(); }},
+                      // Before the first call: the process never reached its bus.
+                      UnusableCase{"NoSessionBus",
+                                   [] {
+                                       setenv("DBUS_SESSION_BUS_ADDRESS",
+                                              "unix:path=/nonexistent/orvo-test-bus", 1);
+                                   }}),
+    [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
+TEST_F(Credentials, SetOnUnusableStoreFailsAndKeepsNoPlainCopy)
+{
+    WriteOlderPrefsFile();
+    orvo::test::LockKeyring();
+    AssertCapture capture;
+    EXPECT_FALSE(Prefs().SetCredential(kToken, u"replacement"));
+    Prefs().SaveCurrentPrefs();
+    UTF16String inFile;
+    EXPECT_FALSE(FileHolds(kToken, inFile));
+    EXPECT_EQ(ReadFileBytes(PrefsFile()).find("replacement"), std::string::npos);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Reports()[0].condition, "secure store available");
+}
