@@ -96,41 +96,19 @@ Answer Refused(const char* inWhy)
 
 // ---- GLib ownership
 
-struct GObjectUnref
+// A deleter that hands the object to inFree.
+template <auto inFree> struct FreeWith
 {
-    void operator()(gpointer inObject) const { g_object_unref(inObject); }
+    template <class T> void operator()(T* inObject) const { inFree(inObject); }
 };
-template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree
-{
-    void operator()(GError* inError) const { g_error_free(inError); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct HashTableUnref
-{
-    void operator()(GHashTable* inTable) const { g_hash_table_unref(inTable); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct SchemaUnref
-{
-    void operator()(SecretSchema* inSchema) const { secret_schema_unref(inSchema); }
-};
-using SchemaPtr = std::unique_ptr<SecretSchema, SchemaUnref>;
-
-struct ValueUnref
-{
-    void operator()(SecretValue* inValue) const { secret_value_unref(inValue); }
-};
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-
-struct ItemListFree
-{
-    void operator()(GList* inList) const { g_list_free_full(inList, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+template <class T> using GObjectPtr = std::unique_ptr<T, FreeWith<g_object_unref>>;
+using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+using AttributesPtr = std::unique_ptr<GHashTable, FreeWith<g_hash_table_unref>>;
+using SchemaPtr = std::unique_ptr<SecretSchema, FreeWith<secret_schema_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
+using ItemListPtr =
+    std::unique_ptr<GList,
+                    FreeWith<[](GList* inList) { g_list_free_full(inList, g_object_unref); }>>;
 
 // ---- The deadline of one call
 
