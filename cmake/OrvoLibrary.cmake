@@ -9,3 +9,23 @@ function(orvo_library_properties target)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
+
+# Only a library's interface is exported: its sources build with hidden symbols, its public
+# headers mark what they declare (ORVO_API in the foundation's, "#pragma GCC visibility" around
+# a stand-in's), and a linker version script keeps everything outside inNamespace (the
+# instantiations of other libraries' templates among them) out of the dynamic symbol table.
+# scripts/check-symbols.sh checks the installed libraries against the same rule.
+function(orvo_library_exports target inNamespace)
+  set(ORVO_EXPORT_NAMESPACE ${inNamespace})
+  # The namespace as the mangled names spell it: each part's length, then the part.
+  set(P "")
+  string(REPLACE "::" ";" parts ${inNamespace})
+  foreach(part ${parts})
+    string(LENGTH ${part} length)
+    string(APPEND P ${length}${part})
+  endforeach()
+  set(map ${PROJECT_BINARY_DIR}/exports/${target}.map)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/exports.map.in ${map} @ONLY)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+endfunction()

@@ -42,6 +42,8 @@ for bin in "$prefix/bin/orvo-foundation" "$prefix/$libdir"/lib*.so.*.*; do
     [[ $runpath != *"$build"* && $runpath != *"$root/"* ]] || fail "$bin has run path $runpath"
 done
 
+"$root/scripts/check-symbols.sh" "$prefix/$libdir"
+
 # The consumer, both ways. Each run gets a home of its own.
 run_consumer() {
     local exe=$1 home=$work/home-$2

@@ -82,6 +82,8 @@ TEST(Bundle, RegistrationMakesTheLocaliserFindTheBundlesStrings)
 
 TEST(Bundle, ToolkitRegistersItsOwnBundleWithItsThemeDataWhenLoaded)
 {
+    // This program uses nothing of the toolkit itself, so it loads it the way a plug-in would.
+    ASSERT_NE(nullptr, dlopen(ORVO_TEST_BINARY_DIR "/lib/libvyrui.so", RTLD_NOW)) << dlerror();
     vyrcore::bundle::BundleRef toolkit =
         vyrcore::bundle::GetBundleWithIdentifier("com.corvane.vyrui");
     ASSERT_NE(nullptr, toolkit);

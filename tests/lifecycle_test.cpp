@@ -310,7 +310,11 @@ TEST(FoundationResources, FoundAfterInstallation)
     ASSERT_TRUE(fs::exists(prefix / "lib" / "libOrvoAppFoundation.so"));
 
     // This program, copied into the installed tree, finds the installed library and its
-    // resources there ($ORIGIN/../lib), not those of the build tree.
+    // resources there ($ORIGIN/../lib), not those of the build tree. The stand-ins' test
+    // controls, which are never installed, come along beside it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(ORVO_TEST_BINARY_DIR "/lib"))
+        if (entry.path().filename().string().ends_with("_testing.so"))
+            fs::copy_file(entry.path(), prefix / "lib" / entry.path().filename());
     const fs::path program = prefix / "bin" / "lifecycle_test_installed";
     fs::copy_file("/proc/self/exe", program);
     fs::permissions(program, fs::perms::owner_all);

@@ -1,6 +1,6 @@
 #include "HT/HT.h"
 
-#include "HT/testing/HT.h"
+#include "TestAccess.h"
 
 #include <map>
 #include <memory>
@@ -115,7 +115,7 @@ IHearthRef GetHearth()
     return IHearthRef(std::shared_ptr<IHearth>(sBareHearth));
 }
 
-namespace testing
+namespace detail
 {
 void Reset()
 {
@@ -200,5 +200,27 @@ vyrcore::UTF16String GetCurrentProjectPath()
     std::lock_guard lock(state.mutex);
     return state.projectPath;
 }
-} // namespace testing
+} // namespace detail
 } // namespace HT
+
+// Hands the test controls their way in, when the program has them (see TestAccess.h).
+namespace
+{
+[[maybe_unused]] const bool sTestAccessAttached = []
+{
+    if (HT_AttachTestAccess != nullptr)
+        HT_AttachTestAccess(HT::detail::TestAccess{
+            .reset = HT::detail::Reset,
+            .setProperty = HT::detail::SetProperty,
+            .removeProperty = HT::detail::RemoveProperty,
+            .getProperty = HT::detail::GetProperty,
+            .setPropertyReadOnly = HT::detail::SetPropertyReadOnly,
+            .queuePropertyChange = HT::detail::QueuePropertyChange,
+            .synchronizeCount = HT::detail::SynchronizeCount,
+            .setHasPropertiesInterface = HT::detail::SetHasPropertiesInterface,
+            .setHasPreferencesInterface = HT::detail::SetHasPreferencesInterface,
+            .getCurrentProjectPath = HT::detail::GetCurrentProjectPath,
+        });
+    return true;
+}();
+} // namespace

@@ -1,6 +1,6 @@
 #include "Jobhub/Preset.h"
 
-#include "Jobhub/testing/Preset.h"
+#include "TestAccess.h"
 
 #include <memory>
 #include <utility>
@@ -47,13 +47,15 @@ IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSetti
 {
     return MakePreset(inName, true, inSettings, inSettings.transcodeEnabled);
 }
-
-namespace testing
-{
-IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSettings& inSettings,
-                              bool inHasIngestTranscode)
-{
-    return MakePreset(inName, true, inSettings, inHasIngestTranscode);
-}
-} // namespace testing
 } // namespace Jobhub
+
+// Hands the test controls their way in, when the program has them (see TestAccess.h).
+namespace
+{
+[[maybe_unused]] const bool sTestAccessAttached = []
+{
+    if (Jobhub_AttachTestAccess != nullptr)
+        Jobhub_AttachTestAccess(Jobhub::detail::TestAccess{.makePreset = Jobhub::MakePreset});
+    return true;
+}();
+} // namespace

@@ -1,5 +1,7 @@
 #include "Kord/Kord.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 
 namespace Kord
@@ -18,16 +20,18 @@ int GetApplicationType()
 {
     return sApplicationType.load();
 }
-
-namespace testing
-{
-void SetRunningBrisk(bool inBrisk)
-{
-    sRunningBrisk = inBrisk;
-}
-void SetApplicationType(int inType)
-{
-    sApplicationType = inType;
-}
-} // namespace testing
 } // namespace Kord
+
+// Hands the test controls their way in, when the program has them (see TestAccess.h).
+namespace
+{
+[[maybe_unused]] const bool sTestAccessAttached = []
+{
+    if (Kord_AttachTestAccess != nullptr)
+        Kord_AttachTestAccess(Kord::detail::TestAccess{
+            .setRunningBrisk = [](bool inBrisk) { Kord::sRunningBrisk = inBrisk; },
+            .setApplicationType = [](int inType) { Kord::sApplicationType = inType; },
+        });
+    return true;
+}();
+} // namespace

@@ -1,5 +1,7 @@
 #include "hubra/app.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 
 namespace hubra::app
@@ -41,15 +43,18 @@ struct AppAccess
 };
 } // namespace hubra::app
 
-namespace hubra::testing
+// Hands the test controls their way in, when the program has them (see TestAccess.h).
+namespace
 {
-void SetAppMissing(bool inMissing)
+[[maybe_unused]] const bool sTestAccessAttached = []
 {
-    app::AppAccess::SetAppMissing(inMissing);
-}
-
-void SetWorkspaceMissing(bool inMissing)
-{
-    app::AppAccess::SetWorkspaceMissing(inMissing);
-}
-} // namespace hubra::testing
+    if (hubra_AttachTestAccess != nullptr)
+        hubra_AttachTestAccess(hubra::detail::TestAccess{
+            .setAppMissing = [](bool inMissing)
+            { hubra::app::AppAccess::SetAppMissing(inMissing); },
+            .setWorkspaceMissing = [](bool inMissing)
+            { hubra::app::AppAccess::SetWorkspaceMissing(inMissing); },
+        });
+    return true;
+}();
+} // namespace

@@ -1,5 +1,7 @@
 #include "vyrcore/config.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -285,7 +287,7 @@ std::uint32_t GetPatchVersion()
 }
 } // namespace vyrcore::versioninfo
 
-namespace vyrcore::testing
+namespace vyrcore::detail
 {
 void SetBetaPrime(bool inBeta)
 {
@@ -320,4 +322,4 @@ std::size_t AppVersionInfoFetchCount()
     std::lock_guard lock(state.mutex);
     return state.versionFetches;
 }
-} // namespace vyrcore::testing
+} // namespace vyrcore::detail

@@ -1,5 +1,7 @@
 #include "vyrcore/filesupport.h"
 
+#include "TestAccess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -449,11 +451,11 @@ void OPlatformByteStream::Write(const void* inData, std::size_t inSize)
 }
 } // namespace vyrcore::filesupport
 
-namespace vyrcore::testing
+namespace vyrcore::detail
 {
 void SetAllUsersDocumentsDir(const UTF16String& inPath)
 {
     std::lock_guard lock(vyrcore::filesupport::sAllUsersMutex);
     vyrcore::filesupport::sAllUsersOverride = inPath;
 }
-} // namespace vyrcore::testing
+} // namespace vyrcore::detail

@@ -1,5 +1,7 @@
 #include "vyrcore/threads.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 #include <chrono>
 
@@ -131,7 +133,7 @@ void OpenOnceGate::Close()
 }
 } // namespace vyrcore::threads
 
-namespace vyrcore::testing
+namespace vyrcore::detail
 {
 std::size_t MainThreadRegistrationCount()
 {
@@ -139,4 +141,4 @@ std::size_t MainThreadRegistrationCount()
     std::lock_guard lock(state.mutex);
     return state.registrations;
 }
-} // namespace vyrcore::testing
+} // namespace vyrcore::detail

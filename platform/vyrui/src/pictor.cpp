@@ -1,5 +1,7 @@
 #include "vyrui/pictor.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 
 #include "vyrcore/debug.h"
@@ -78,7 +80,7 @@ void Pictor::Clear(const ColorRGBA& inColor)
 }
 } // namespace vyrui::pictor
 
-namespace vyrui::testing
+namespace vyrui::detail
 {
 int LiveSurfaceCount()
 {
@@ -88,4 +90,4 @@ int LivePictorCount()
 {
     return pictor::sLivePictors.load();
 }
-} // namespace vyrui::testing
+} // namespace vyrui::detail

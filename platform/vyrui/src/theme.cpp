@@ -1,5 +1,7 @@
 #include "vyrui/theme.h"
 
+#include "TestAccess.h"
+
 #include <charconv>
 #include <mutex>
 #include <string>
@@ -146,7 +148,7 @@ const pictor::ColorRGBA& Theme::GetColor(ColorID inID) const
 }
 } // namespace vyrui::ui
 
-namespace vyrui::testing
+namespace vyrui::detail
 {
 void SetDefaultThemeName(const ui::ImmutableString& inName)
 {
@@ -162,4 +164,4 @@ void SetThemeFolder(const vyrcore::UTF16String& inFolder)
     state.folderOverride = vyrcore::string::UTF16ToUTF8(inFolder);
     state.themes.clear();
 }
-} // namespace vyrui::testing
+} // namespace vyrui::detail

@@ -1,5 +1,7 @@
 #include "vyrworkspace/workspace.h"
 
+#include "TestAccess.h"
+
 namespace vyrworkspace::workspace
 {
 OS_TopLevelWindow::OS_TopLevelWindow()
@@ -38,7 +40,7 @@ struct WindowAccess
 };
 } // namespace vyrworkspace::workspace
 
-namespace vyrworkspace::testing
+namespace vyrworkspace::detail
 {
 void SetDrawSupplier(workspace::OS_TopLevelWindow& ioWindow,
                      vyrui::pictor::SupplierInterface* inSupplier)
@@ -55,4 +57,19 @@ void SetMainTopLevelWindowMissing(workspace::Workspace& ioWorkspace, bool inMiss
 {
     workspace::WindowAccess::SetMainTopLevelWindowMissing(ioWorkspace, inMissing);
 }
-} // namespace vyrworkspace::testing
+} // namespace vyrworkspace::detail
+
+// Hands the test controls their way in, when the program has them (see TestAccess.h).
+namespace
+{
+[[maybe_unused]] const bool sTestAccessAttached = []
+{
+    if (vyrworkspace_AttachTestAccess != nullptr)
+        vyrworkspace_AttachTestAccess(vyrworkspace::detail::TestAccess{
+            .setDrawSupplier = vyrworkspace::detail::SetDrawSupplier,
+            .restoreDrawSupplier = vyrworkspace::detail::RestoreDrawSupplier,
+            .setMainTopLevelWindowMissing = vyrworkspace::detail::SetMainTopLevelWindowMissing,
+        });
+    return true;
+}();
+} // namespace

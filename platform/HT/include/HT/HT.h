@@ -19,6 +19,8 @@
 #include "vyrcore/classref.h"
 #include "vyrcore/messaging.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace HT
 {
 using PropertyKey = std::string_view;
@@ -121,3 +123,5 @@ using IHearthRef = vyrcore::classref::InterfaceRef<IHearth>;
 // The back-end of this process; never null.
 IHearthRef GetHearth();
 } // namespace HT
+
+#pragma GCC visibility pop

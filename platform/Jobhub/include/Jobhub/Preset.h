@@ -9,6 +9,8 @@
 #include "vyrcore/Types.h"
 #include "vyrcore/classref.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace Jobhub
 {
 using vyrcore::UTF16String;
@@ -59,3 +61,5 @@ IPresetRef CreatePreset(const UTF16String& inName);
 // An ingest preset named inName with the given steps.
 IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSettings& inSettings);
 } // namespace Jobhub
+
+#pragma GCC visibility pop

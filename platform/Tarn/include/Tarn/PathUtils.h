@@ -27,6 +27,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace Tarn::PathUtils
 {
 using vyrcore::UTF16String;
@@ -64,3 +66,5 @@ UTF16String MakeFullPath(const UTF16String& inDrive, const UTF16String& inDirect
 // vyrcore::filesupport::file_exception, because the answer is unknown.
 bool ExistsOnDisk(const UTF16String& inPath, bool inFollowLinks);
 } // namespace Tarn::PathUtils
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "vyrworkspace/workspace.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace hubra::app
 {
 class AppBase
@@ -34,3 +36,5 @@ public:
     static App* GetApp();
 };
 } // namespace hubra::app
+
+#pragma GCC visibility pop

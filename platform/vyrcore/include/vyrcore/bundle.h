@@ -16,6 +16,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::bundle
 {
 class Bundle
@@ -57,3 +59,5 @@ BundleRef RegisterBundleContainingAddress(const UTF8String& inIdentifier, const 
 // The bundle registered under inIdentifier, or null when there is none.
 BundleRef GetBundleWithIdentifier(std::string_view inIdentifier);
 } // namespace vyrcore::bundle
+
+#pragma GCC visibility pop

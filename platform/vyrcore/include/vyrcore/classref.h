@@ -11,6 +11,8 @@
 
 #include "vyrcore/debug.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::classref
 {
 class NullInterfaceException : public std::logic_error
@@ -60,3 +62,5 @@ private:
     std::shared_ptr<T> mIPtr;
 };
 } // namespace vyrcore::classref
+
+#pragma GCC visibility pop

@@ -15,6 +15,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::config
 {
 void SetClientName(const UTF16String& inName);
@@ -102,3 +104,5 @@ std::uint32_t GetMajorVersion();
 std::uint32_t GetMinorVersion();
 std::uint32_t GetPatchVersion();
 } // namespace vyrcore::versioninfo
+
+#pragma GCC visibility pop

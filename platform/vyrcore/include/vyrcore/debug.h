@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::debug
 {
 struct AssertReport
@@ -85,3 +87,5 @@ void ResetTraceLevel(std::string_view inCategory);
 #define VYR_ASSERT(cond) VYR_ASSERT_TEXT(cond, #cond, "")
 // An unconditional report with the given condition text ("0", "false", ...).
 #define VYR_ASSERT_FAIL(condText, msg) VYR_ASSERT_TEXT(false, condText, msg)
+
+#pragma GCC visibility pop

@@ -17,6 +17,8 @@
 #include "vyrcore/Types.h"
 #include "vyrcore/fileio.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::filesupport
 {
 // Where a path lives. Only the local file system exists here.
@@ -180,3 +182,5 @@ private:
     bool mAppend = false;
 };
 } // namespace vyrcore::filesupport
+
+#pragma GCC visibility pop

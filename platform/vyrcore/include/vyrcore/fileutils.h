@@ -3,6 +3,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::utility
 {
 class FileUtils
@@ -27,3 +29,5 @@ public:
     static void ReplaceIllegalFileNameCharacters(UTF16String& ioName, char16_t inReplacement);
 };
 } // namespace vyrcore::utility
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 
 #include "vyrcore/utility.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::messaging
 {
 using MessageID = std::uint32_t;
@@ -60,3 +62,5 @@ void BroadcastMessage(const StationID& inStation, const MessageRef& inMessage);
 StationID UIThreadStation();
 void PostMessageToUIThread(const MessageRef& inMessage);
 } // namespace vyrcore::messaging
+
+#pragma GCC visibility pop

@@ -32,6 +32,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::proplist
 {
 enum class ValueKind
@@ -109,6 +111,8 @@ public:
 private:
     std::unique_ptr<Impl> mImpl;
 };
+// Declared here as well, so that the definition is part of the library's interface.
+bool operator==(const PropList& inA, const PropList& inB);
 
 namespace utils
 {
@@ -149,3 +153,5 @@ std::string SerializeToXML(const PropList& inList);
 void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace);
 } // namespace utils
 } // namespace vyrcore::proplist
+
+#pragma GCC visibility pop

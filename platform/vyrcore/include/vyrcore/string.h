@@ -13,6 +13,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::string
 {
 // Widens narrow text one code unit per byte (bytes 0x80..0xFF become U+0080..U+00FF).
@@ -76,3 +78,5 @@ private:
     UTF16String mText;
 };
 } // namespace vyrcore
+
+#pragma GCC visibility pop

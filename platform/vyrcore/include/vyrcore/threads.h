@@ -12,6 +12,8 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::threads
 {
 // A recursive mutex: the owning thread may lock it again; each Lock needs its Unlock.
@@ -93,3 +95,5 @@ public:
     void Close();
 };
 } // namespace vyrcore::threads
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::utility
 {
 // An owning pointer whose copy transfers ownership (the source becomes null). Kept for code
@@ -93,3 +95,5 @@ private:
     const std::string* mText;
 };
 } // namespace vyrcore::utility
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::pictor
 {
 // An 8-bit-per-channel colour with straight (not premultiplied) alpha.
@@ -112,3 +114,5 @@ private:
     SurfaceInterface* mSurface;
 };
 } // namespace vyrui::pictor
+
+#pragma GCC visibility pop

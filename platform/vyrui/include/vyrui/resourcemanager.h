@@ -20,6 +20,8 @@
 #include "vyrcore/Types.h"
 #include "vyrcore/bundle.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::utility
 {
 using vyrcore::UTF16String;
@@ -86,3 +88,5 @@ private:
     mutable std::map<std::string, StringTable> mStrings;
 };
 } // namespace vyrui::utility
+
+#pragma GCC visibility pop

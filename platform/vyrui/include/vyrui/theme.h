@@ -21,6 +21,8 @@
 #include "vyrcore/utility.h"
 #include "vyrui/pictor.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::ui
 {
 using vyrcore::utility::ImmutableString;
@@ -69,3 +71,5 @@ private:
     mutable std::atomic<int> mRefCount{0};
 };
 } // namespace vyrui::ui
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "vyrui/pictor.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrworkspace::workspace
 {
 class OS_TopLevelWindow
@@ -45,3 +47,5 @@ private:
     bool mMainWindowShown = true;
 };
 } // namespace vyrworkspace::workspace
+
+#pragma GCC visibility pop
