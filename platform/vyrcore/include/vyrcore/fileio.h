@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::fileio
 {
 // Owns one file descriptor and closes it when destroyed. Moves hand the descriptor on; a
@@ -42,3 +44,5 @@ private:
 [[nodiscard]] int WriteAll(int inFD, const void* inData, std::size_t inSize,
                            std::uint64_t* ioOffset = nullptr);
 } // namespace vyrcore::fileio
+
+#pragma GCC visibility pop

@@ -28,6 +28,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::paths
 {
 // Index of the name's first code unit: just after the last "/", 0 when there is none.
@@ -52,3 +54,5 @@ std::string Join(std::string_view inFolder, std::string_view inName);
 // NUL code unit. An empty path gives an empty string.
 std::optional<std::string> SystemPath(std::u16string_view inPath);
 } // namespace vyrcore::paths
+
+#pragma GCC visibility pop
