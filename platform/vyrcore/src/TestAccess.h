@@ -5,6 +5,7 @@
 // exports nothing for tests.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "vyrcore/config.h"
@@ -19,6 +20,7 @@ void SetAppVersionInfo(const versioninfo::VersionInfo& inInfo);
 std::size_t AppVersionInfoFetchCount();
 void SetAllUsersDocumentsDir(const UTF16String& inPath);
 std::size_t MainThreadRegistrationCount();
+void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout);
 
 struct TestAccess
 {
@@ -29,6 +31,7 @@ struct TestAccess
     std::size_t (*appVersionInfoFetchCount)();
     void (*setAllUsersDocumentsDir)(const UTF16String& inPath);
     std::size_t (*mainThreadRegistrationCount)();
+    void (*setSecureStoreTimeout)(std::chrono::milliseconds inTimeout);
 };
 } // namespace vyrcore::detail
 

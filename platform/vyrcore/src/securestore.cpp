@@ -6,6 +6,8 @@
 // unlocks, creates a collection or runs a prompt.
 #include "vyrcore/securestore.h"
 
+#include "TestAccess.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -324,7 +326,7 @@ void WipeSecret(UTF8String& ioText)
 }
 } // namespace vyrcore::securestore
 
-namespace vyrcore::testing
+namespace vyrcore::detail
 {
 void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout)
 {
@@ -332,4 +334,4 @@ void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout)
     vyrcore::securestore::sTimeoutMs.store(
         (inTimeout.count() > 0 ? inTimeout : kDefaultTimeout).count());
 }
-} // namespace vyrcore::testing
+} // namespace vyrcore::detail

@@ -15,6 +15,7 @@ namespace
             .appVersionInfoFetchCount = vyrcore::detail::AppVersionInfoFetchCount,
             .setAllUsersDocumentsDir = vyrcore::detail::SetAllUsersDocumentsDir,
             .mainThreadRegistrationCount = vyrcore::detail::MainThreadRegistrationCount,
+            .setSecureStoreTimeout = vyrcore::detail::SetSecureStoreTimeout,
         });
     return true;
 }();

@@ -1,6 +1,7 @@
 // The test controls of the core library, reaching the stand-in through the table it hands over when
 // it loads (src/TestAccess.h).
 #include "vyrcore/testing/config.h"
+#include "vyrcore/testing/securestore.h"
 #include "vyrcore/testing/threads.h"
 
 #include "TestAccess.h"
@@ -51,5 +52,10 @@ void SetAllUsersDocumentsDir(const UTF16String& inPath)
 std::size_t MainThreadRegistrationCount()
 {
     return sAccess.mainThreadRegistrationCount();
+}
+
+void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout)
+{
+    sAccess.setSecureStoreTimeout(inTimeout);
 }
 } // namespace vyrcore::testing

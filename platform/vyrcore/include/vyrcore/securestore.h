@@ -28,6 +28,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrcore::securestore
 {
 // Names one entry.
@@ -81,3 +83,5 @@ private:
     Text& mText;
 };
 } // namespace vyrcore::securestore
+
+#pragma GCC visibility pop
