@@ -1,20 +1,29 @@
 // Application utilities: output file names, reserved names, preset names in paths, display
 // strings and the shared drawing surface.
 #include "AppUtils.h"
-#include "PreferencesSync.h"
 
-// ==== Output file names and reserved names ====
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <set>
 
+#include "OrvoUniqueNameSearch.h"
 #include "Preferences.h"
+#include "PreferencesSync.h"
 #include "Tarn/PathUtils.h"
+#include "hubra/app.h"
+#include "vyrcore/config.h"
+#include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/fileutils.h"
 #include "vyrcore/string.h"
+#include "vyrcore/utility.h"
+#include "vyrui/pictor.h"
+#include "vyrui/theme.h"
+#include "vyrworkspace/workspace.h"
 
+// ==== Output file names and reserved names ====
 namespace Orvo::foundation::AppUtils::PathUtils
 {
 namespace
@@ -247,11 +256,6 @@ UTF16String GetBaseOutputFilePath(const UTF16String& inPath, const UTF16String& 
 } // namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
 
 // ==== Count and summary strings ====
-#include <charconv>
-#include <cstddef>
-
-#include "vyrcore/string.h"
-
 namespace Orvo::foundation::AppUtils::StringUtils
 {
 namespace
@@ -312,10 +316,6 @@ UTF16String GetSummaryString(std::vector<UTF16String> inItems)
 } // namespace Orvo::foundation::AppUtils::StringUtils
 
 // ==== Ingest preset descriptions ====
-#include "vyrcore/config.h"
-#include "vyrcore/debug.h"
-#include "vyrcore/filesupport.h"
-
 namespace Orvo::foundation::IngestUIUtils
 {
 const char* const kZIngest_FormatName = "$$$/Orvo/Foundation/Ingest/FormatName=Ingest";
@@ -428,12 +428,6 @@ UTF16String MakeIngestToolTip(const Jobhub::IPresetRef& inPreset)
 } // namespace Orvo::foundation::IngestUIUtils
 
 // ==== Shared drawing surface ====
-#include "hubra/app.h"
-#include "vyrcore/debug.h"
-#include "vyrcore/utility.h"
-#include "vyrui/theme.h"
-#include "vyrworkspace/workspace.h"
-
 namespace Orvo::foundation::AppUtils::SharedUIUtils
 {
 namespace

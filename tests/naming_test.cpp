@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AppUtils.h"
+#include "OrvoUniqueNameSearch.h"
 #include "Preferences.h"
 #include "TestSupport.h"
 #include "vyrcore/filesupport.h"

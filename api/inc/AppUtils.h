@@ -4,8 +4,18 @@
 // are meant for one thread at a time, normally the main thread.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "Jobhub/Preset.h"
 #include "OrvoFoundationExport.h"
 #include "vyrcore/Types.h"
+
+namespace vyrui::pictor
+{
+class Pictor;
+struct ColorRGBA;
+} // namespace vyrui::pictor
 
 namespace Orvo::foundation
 {
@@ -29,12 +39,6 @@ using vyrcore::UTF8String;
 // time. Another process may still create the proposed file before the caller does; the caller
 // reserves the path with AddName so that this application does not hand it out twice, and
 // releases it with DeleteName.
-#include <cstdint>
-#include <limits>
-#include <vector>
-
-#include "vyrcore/debug.h"
-
 namespace Orvo::foundation::AppUtils::PathUtils::UniqueName
 {
 // The output path for an encoding of inSourcePath.
@@ -75,38 +79,6 @@ ORVO_API void DeleteName(const UTF16String& inName);
 // Takes back every reservation.
 ORVO_API void ClearNamesSet();
 
-namespace detail
-{
-// The number search of GenerateAutomaticFileName, written for any unsigned counter type so
-// that its end can be reached with a narrow counter. inIsTaken(name) says whether a name is in
-// use; inNumberBlocked(n) whether a related path numbered with n exists; inNumbered(n) gives
-// the base path numbered with n. inBase is tried first, then the numbers 1, 2 ... up to and
-// including the counter's largest value, each once. When every one is taken the assertion
-// "number < max" is reported and the result is empty.
-template <class Counter, class IsTaken, class NumberBlocked, class Numbered>
-UTF16String SearchFreeName(const UTF16String& inBase, IsTaken&& inIsTaken,
-                           NumberBlocked&& inNumberBlocked, Numbered&& inNumbered)
-{
-    static_assert(std::numeric_limits<Counter>::is_integer &&
-                  !std::numeric_limits<Counter>::is_signed);
-    if (!inIsTaken(inBase))
-        return inBase;
-    constexpr Counter kMax = std::numeric_limits<Counter>::max();
-    for (Counter number = 1;; ++number)
-    {
-        if (!inNumberBlocked(number))
-        {
-            UTF16String name = inNumbered(number);
-            if (!inIsTaken(name))
-                return name;
-        }
-        if (number == kMax)
-            break;
-    }
-    VYR_ASSERT_FAIL("number < max", "every numbered output name is taken");
-    return {};
-}
-} // namespace detail
 } // namespace Orvo::foundation::AppUtils::PathUtils::UniqueName
 
 // ==== Preset name in output paths ====
@@ -114,8 +86,6 @@ UTF16String SearchFreeName(const UTF16String& inBase, IsTaken&& inIsTaken,
 // clip_Web.mp4 when the preference "AppendPresetNameToFilename" asks for it. The preset's name
 // is cleaned of characters that may not appear in a file name (each becomes "-"). These
 // functions hold no state.
-#include "Jobhub/Preset.h"
-
 namespace Orvo::foundation::AppUtils::AppendPresetNameUtils
 {
 // "_", the text between the file's title and the preset's name.
@@ -148,9 +118,6 @@ ORVO_API UTF16String GetBaseOutputFilePath(const UTF16String& inPath,
 // pass phrases that are already localised. Counts are written as plain unsigned decimal
 // digits (no sign, grouping or padding, whatever the locale) and put into a text by replacing
 // its placeholder "@0". Neither touches shared state, so concurrent calls are independent.
-#include <cstdint>
-#include <vector>
-
 namespace Orvo::foundation::AppUtils::StringUtils
 {
 // The counted phrase for inN: inPlural for every count other than 1 (0 included), inSingular
@@ -173,8 +140,6 @@ ORVO_API UTF16String GetSummaryString(std::vector<UTF16String> inItems);
 // Text that describes an ingest preset to the user: a short format label and a tooltip of up
 // to four lines (copy, transcode, metadata and rename steps). Every fixed text comes from the
 // localiser through the keys below; line feeds are not localised. Both functions take no lock.
-#include "Jobhub/Preset.h"
-
 namespace Orvo::foundation::IngestUIUtils
 {
 // Localisation keys, "$$$/Path/Key=Default text". The last three name the ways an ingest
@@ -216,9 +181,8 @@ ORVO_API UTF16String MakeIngestToolTip(const Jobhub::IPresetRef& inPreset);
 // ==== Shared drawing surface ====
 // One process-wide drawing context bound to an off-screen surface of its own, so that code can
 // measure and draw outside any window's drawing pass, and the application's divider colour.
-// No lock guards them: call them from one thread at a time, normally the main thread.
-#include "vyrui/pictor.h"
-
+// No lock guards them: call them from one thread at a time, normally the main thread. Callers
+// that draw or look at the colour include vyrui/pictor.h.
 namespace Orvo::foundation::AppUtils::SharedUIUtils
 {
 // The shared Pictor, made on the first call that can make it from the drawing supplier of the

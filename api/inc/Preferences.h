@@ -27,8 +27,6 @@
 // the application's main thread.
 #pragma once
 
-#include <vector>
-
 #include "OrvoFoundationExport.h"
 #include "vyrcore/Types.h"
 #include "vyrcore/debug.h"

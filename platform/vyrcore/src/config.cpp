@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
@@ -156,64 +158,37 @@ UTF16String GetSuiteClientVersion_NumberOnly()
 
 // ---- Localizer
 
-Localizer& Localizer::Get()
+namespace
 {
-    static Localizer sLocalizer;
-    return sLocalizer;
+using StringTable = std::map<std::string, UTF16String, std::less<>>;
+
+struct LocalizerState
+{
+    std::mutex mutex;
+    std::string language = "en";
+    std::vector<UTF16String> folders;
+    bool loaded = false;
+    StringTable current;
+    StringTable english;
+};
+
+LocalizerState& Localization()
+{
+    static LocalizerState sState;
+    return sState;
 }
 
-UTF16String Localizer::Localize(std::string_view inKey)
+// Reads the string files of the current language, and of English, once after every change.
+// ioState's lock is held.
+void LoadIfNeeded(LocalizerState& ioState)
 {
-    const auto equals = inKey.find('=');
-    const std::string_view key = inKey.substr(0, equals);
-    {
-        std::lock_guard lock(mMutex);
-        LoadIfNeeded();
-        if (const auto it = mCurrent.find(key); it != mCurrent.end())
-            return it->second;
-        if (const auto it = mEnglish.find(key); it != mEnglish.end())
-            return it->second;
-    }
-    if (equals == std::string_view::npos)
-        return string::UTF8ToUTF16(inKey);
-    return string::UTF8ToUTF16(inKey.substr(equals + 1));
-}
-
-void Localizer::SetLanguage(const std::string& inLanguage)
-{
-    std::lock_guard lock(mMutex);
-    if (inLanguage != mLanguage)
-    {
-        mLanguage = inLanguage;
-        mLoaded = false;
-    }
-}
-
-std::string Localizer::GetLanguage()
-{
-    std::lock_guard lock(mMutex);
-    return mLanguage;
-}
-
-void Localizer::RegisterResourceFolder(const UTF16String& inFolder)
-{
-    std::lock_guard lock(mMutex);
-    for (const auto& folder : mFolders)
-        if (folder == inFolder)
-            return;
-    mFolders.push_back(inFolder);
-    mLoaded = false;
-}
-
-void Localizer::LoadIfNeeded()
-{
-    if (mLoaded)
+    if (ioState.loaded)
         return;
-    mCurrent.clear();
-    mEnglish.clear();
-    auto loadInto = [this](const std::string& inLanguage, auto& ioTable)
+    ioState.current.clear();
+    ioState.english.clear();
+    auto loadInto = [&ioState](const std::string& inLanguage, StringTable& ioTable)
     {
-        for (const auto& folder : mFolders)
+        for (const auto& folder : ioState.folders)
         {
             const filesupport::File file(folder + u"/strings/" + string::AsciiToUTF16(inLanguage) +
                                          u".strings");
@@ -230,10 +205,64 @@ void Localizer::LoadIfNeeded()
             }
         }
     };
-    loadInto(mLanguage, mCurrent);
-    if (mLanguage != "en")
-        loadInto("en", mEnglish);
-    mLoaded = true;
+    loadInto(ioState.language, ioState.current);
+    if (ioState.language != "en")
+        loadInto("en", ioState.english);
+    ioState.loaded = true;
+}
+} // namespace
+
+Localizer& Localizer::Get()
+{
+    static Localizer sLocalizer;
+    return sLocalizer;
+}
+
+UTF16String Localizer::Localize(std::string_view inKey)
+{
+    const auto equals = inKey.find('=');
+    const std::string_view key = inKey.substr(0, equals);
+    {
+        LocalizerState& state = Localization();
+        std::lock_guard lock(state.mutex);
+        LoadIfNeeded(state);
+        if (const auto it = state.current.find(key); it != state.current.end())
+            return it->second;
+        if (const auto it = state.english.find(key); it != state.english.end())
+            return it->second;
+    }
+    if (equals == std::string_view::npos)
+        return string::UTF8ToUTF16(inKey);
+    return string::UTF8ToUTF16(inKey.substr(equals + 1));
+}
+
+void Localizer::SetLanguage(const std::string& inLanguage)
+{
+    LocalizerState& state = Localization();
+    std::lock_guard lock(state.mutex);
+    if (inLanguage != state.language)
+    {
+        state.language = inLanguage;
+        state.loaded = false;
+    }
+}
+
+std::string Localizer::GetLanguage()
+{
+    LocalizerState& state = Localization();
+    std::lock_guard lock(state.mutex);
+    return state.language;
+}
+
+void Localizer::RegisterResourceFolder(const UTF16String& inFolder)
+{
+    LocalizerState& state = Localization();
+    std::lock_guard lock(state.mutex);
+    for (const auto& folder : state.folders)
+        if (folder == inFolder)
+            return;
+    state.folders.push_back(inFolder);
+    state.loaded = false;
 }
 
 std::map<std::string, UTF16String, std::less<>> LoadStringsFile(const UTF16String& inPath)

@@ -8,10 +8,8 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vyrcore/Types.h"
 
@@ -71,15 +69,8 @@ public:
     void RegisterResourceFolder(const UTF16String& inFolder);
 
 private:
+    // The one instance has no members: its tables and their lock live in the implementation.
     Localizer() = default;
-    void LoadIfNeeded();
-
-    std::mutex mMutex;
-    std::string mLanguage = "en";
-    std::vector<UTF16String> mFolders;
-    bool mLoaded = false;
-    std::map<std::string, UTF16String, std::less<>> mCurrent;
-    std::map<std::string, UTF16String, std::less<>> mEnglish;
 };
 
 // Reads one string file. Raises filesupport::file_exception when it cannot be read; a line
