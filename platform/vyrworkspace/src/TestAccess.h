@@ -5,6 +5,8 @@
 // exports nothing for tests.
 #pragma once
 
+#include <cstddef>
+
 #include "vyrworkspace/workspace.h"
 
 namespace vyrworkspace::detail
@@ -14,6 +16,8 @@ void SetDrawSupplier(workspace::OS_TopLevelWindow& ioWindow,
                      vyrui::pictor::SupplierInterface* inSupplier);
 void RestoreDrawSupplier(workspace::OS_TopLevelWindow& ioWindow);
 void SetMainTopLevelWindowMissing(workspace::Workspace& ioWorkspace, bool inMissing);
+std::size_t SaveWindowStateDataCount();
+std::size_t RestoreWindowStateDataCount();
 
 struct TestAccess
 {
@@ -21,6 +25,8 @@ struct TestAccess
                             vyrui::pictor::SupplierInterface* inSupplier);
     void (*restoreDrawSupplier)(workspace::OS_TopLevelWindow& ioWindow);
     void (*setMainTopLevelWindowMissing)(workspace::Workspace& ioWorkspace, bool inMissing);
+    std::size_t (*saveWindowStateDataCount)();
+    std::size_t (*restoreWindowStateDataCount)();
 };
 } // namespace vyrworkspace::detail
 

@@ -32,4 +32,14 @@ void SetMainTopLevelWindowMissing(workspace::Workspace& ioWorkspace, bool inMiss
 {
     sAccess.setMainTopLevelWindowMissing(ioWorkspace, inMissing);
 }
+
+std::size_t SaveWindowStateDataCount()
+{
+    return sAccess.saveWindowStateDataCount();
+}
+
+std::size_t RestoreWindowStateDataCount()
+{
+    return sAccess.restoreWindowStateDataCount();
+}
 } // namespace vyrworkspace::testing
