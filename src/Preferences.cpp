@@ -34,14 +34,14 @@ namespace
 const UTF16String kPrefsFileName(u"OrvoPrefs.xml");
 const UTF16String kPresetsSubFolderName(u"Presets");
 // Sub-lists and keys of window placement inside the "Orvo" list.
-[[maybe_unused]] const UTF8String kMainWindowStateKey("MainWindowState");
-[[maybe_unused]] const UTF8String kWindowPosKey("WindowPos");
-[[maybe_unused]] const UTF8String kSettingsWindowPosKey("SettingsWindowPos");
-[[maybe_unused]] const UTF8String kMetadataWindowPosKey("MetadataWindowPos");
-[[maybe_unused]] const UTF8String kRectLeftKey("Left");
-[[maybe_unused]] const UTF8String kRectTopKey("Top");
-[[maybe_unused]] const UTF8String kRectRightKey("Right");
-[[maybe_unused]] const UTF8String kRectBottomKey("Bottom");
+const UTF8String kMainWindowStateKey("MainWindowState");
+const UTF8String kWindowPosKey("WindowPos");
+const UTF8String kSettingsWindowPosKey("SettingsWindowPos");
+const UTF8String kMetadataWindowPosKey("MetadataWindowPos");
+const UTF8String kRectLeftKey("Left");
+const UTF8String kRectTopKey("Top");
+const UTF8String kRectRightKey("Right");
+const UTF8String kRectBottomKey("Bottom");
 const UTF16String kNuvoPrefsFileName(u"OrvoNuvoprefs");
 const UTF8String kNuvoDataListKey("NuvoDataListKey");
 const UTF8String kCurrentNuvoUserKey("CurrentNuvoUserKey");
@@ -70,6 +70,15 @@ const bool kDefault_AutomateWatchFolderJobs = true;
 const bool kDefault_DisplayElapsedQueueTime = false;
 const bool kDefault_KeyWatchFolderWait = true;
 const double kDefault_WatchFolderWaitTime = 2.0;
+// Window rectangles a getter yields while none is stored.
+struct WindowRect
+{
+    int left, top, right, bottom;
+};
+const WindowRect kDefault_WindowPos{100, 100, 909, 735};
+const WindowRect kDefault_SettingsWindowPos{0, 0, 1151, 686};
+// The bits of "XMPExportOptions" that switch metadata export on.
+const std::uint32_t kXMPExportEnabledMask = 3;
 
 // ---- The documents-folder trace
 
@@ -616,5 +625,141 @@ void LoadPrefs()
         properties->SetValue<bool>(HT::kPrefsMediaCacheFilesSideBySide, value, 1, false);
     }
     CPreferences::GetInstance()->SetPref<bool>(kPrefKey_CacheSideBySideKey, value);
+}
+
+// ---- Window placement and the main window's layout
+
+namespace
+{
+void PutRect(const WindowRect& inRect, int& outLeft, int& outTop, int& outRight, int& outBottom)
+{
+    outLeft = inRect.left;
+    outTop = inRect.top;
+    outRight = inRect.right;
+    outBottom = inRect.bottom;
+}
+} // namespace
+
+PropList* CPreferences::FindOrvoPropList(bool inCreate)
+{
+    if (mOrvoPropList == nullptr)
+        mOrvoPropList = inCreate ? mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey)
+                                 : mRootPropList.GetSubList(kOrvoPrefsListKey);
+    return mOrvoPropList;
+}
+
+bool CPreferences::GetWindowPosIntern(const UTF8String& inName, int& outLeft, int& outTop,
+                                      int& outRight, int& outBottom)
+{
+    const PropList* orvo = FindOrvoPropList(false);
+    const PropList* rect = orvo != nullptr ? orvo->GetSubList(inName) : nullptr;
+    if (rect == nullptr)
+        return false;
+    rect->GetValue(kRectLeftKey, outLeft);
+    rect->GetValue(kRectTopKey, outTop);
+    rect->GetValue(kRectRightKey, outRight);
+    rect->GetValue(kRectBottomKey, outBottom);
+    return true;
+}
+
+bool CPreferences::SetWindowPosIntern(const UTF8String& inName, int inLeft, int inTop, int inRight,
+                                      int inBottom)
+{
+    PropList* rect = FindOrvoPropList(true)->GetOrCreateSubList(inName);
+    rect->SetValue(kRectLeftKey, inLeft);
+    rect->SetValue(kRectTopKey, inTop);
+    rect->SetValue(kRectRightKey, inRight);
+    rect->SetValue(kRectBottomKey, inBottom);
+    return true;
+}
+
+bool CPreferences::GetWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom)
+{
+    PutRect(kDefault_WindowPos, outLeft, outTop, outRight, outBottom);
+    return GetWindowPosIntern(kWindowPosKey, outLeft, outTop, outRight, outBottom);
+}
+
+bool CPreferences::GetSettingsWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom)
+{
+    PutRect(kDefault_SettingsWindowPos, outLeft, outTop, outRight, outBottom);
+    return GetWindowPosIntern(kSettingsWindowPosKey, outLeft, outTop, outRight, outBottom);
+}
+
+bool CPreferences::GetMetadataWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom)
+{
+    return GetWindowPosIntern(kMetadataWindowPosKey, outLeft, outTop, outRight, outBottom);
+}
+
+bool CPreferences::SetWindowPos(int inLeft, int inTop, int inRight, int inBottom)
+{
+    return SetWindowPosIntern(kWindowPosKey, inLeft, inTop, inRight, inBottom);
+}
+
+bool CPreferences::SetSettingsWindowPos(int inLeft, int inTop, int inRight, int inBottom)
+{
+    return SetWindowPosIntern(kSettingsWindowPosKey, inLeft, inTop, inRight, inBottom);
+}
+
+bool CPreferences::SetMetadataWindowPos(int inLeft, int inTop, int inRight, int inBottom)
+{
+    return SetWindowPosIntern(kMetadataWindowPosKey, inLeft, inTop, inRight, inBottom);
+}
+
+bool CPreferences::SetMainWindowState(const vyrworkspace::workspace::TopLevelWindow& inWindow)
+{
+    PropList* state = FindOrvoPropList(true)->GetOrCreateSubList(kMainWindowStateKey);
+    vyrworkspace::workspace::OS_TopLevelWindow::SaveWindowStateData(inWindow, *state);
+    return true;
+}
+
+bool CPreferences::GetMainWindowState(vyrworkspace::workspace::TopLevelWindow& ioWindow)
+{
+    const PropList* orvo = FindOrvoPropList(false);
+    const PropList* state = orvo != nullptr ? orvo->GetSubList(kMainWindowStateKey) : nullptr;
+    if (state == nullptr)
+        return false;
+    return vyrworkspace::workspace::OS_TopLevelWindow::RestoreWindowStateData(ioWindow, *state);
+}
+
+// ---- Preferences shared with the host back-end
+
+namespace
+{
+void SetCaptioningProperty(bool inInclude)
+{
+    const HT::IPropertiesRef properties(HT::GetHearth());
+    properties->SetValue<bool>(HT::kPrefsCaptioningEnableScanningOnImport, inInclude, 1, false);
+}
+} // namespace
+
+bool CPreferences::GetIncludeCaptionsOnImport()
+{
+    bool value = true;
+    if (GetPref(kPrefKey_IncludeCaptionsOnImport, value))
+        return value;
+    // Never set: the back-end is told the default on every call, since nothing records that
+    // it has been told.
+    SetCaptioningProperty(value);
+    return value;
+}
+
+void CPreferences::SetIncludeCaptionsOnImport(bool inInclude)
+{
+    SetCaptioningProperty(inInclude);
+    SetPref(kPrefKey_IncludeCaptionsOnImport, inInclude);
+}
+
+void CPreferences::SetCurrentProjectPath(const UTF16String& inPath)
+{
+    const HT::IHearthRef hearth = HT::GetHearth();
+    hearth->GetPreferences()->SetCurrentProjectPath(inPath);
+}
+
+bool CPreferences::IsXMPExportDisabled()
+{
+    // A value that cannot be read (missing, mistyped, negative) leaves the default.
+    std::uint32_t options = kDefault_KeyXMPExportOptions;
+    GetInstance()->GetPref(kPrefKey_XMPExportOptions, options);
+    return (options & kXMPExportEnabledMask) == 0;
 }
 } // namespace Orvo::foundation

@@ -20,6 +20,7 @@
 #include "Kord/testing/Kord.h"
 #include "Preferences.h"
 #include "PreferencesSync.h"
+#include "PrefsSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/classref.h"
 #include "vyrcore/config.h"
@@ -28,67 +29,24 @@
 
 using namespace Orvo::foundation;
 using orvo::test::AssertCapture;
+using orvo::test::OrvoFile;
+using orvo::test::Plist;
+using orvo::test::Prefs;
+using orvo::test::PrefsDir;
+using orvo::test::PrefsFile;
 using orvo::test::ReadFileBytes;
+using orvo::test::ReadList;
+using orvo::test::ReadOrvo;
 using orvo::test::TestHome;
 using orvo::test::U16;
 using orvo::test::U8;
-using orvo::test::WriteFileBytes;
+using orvo::test::WriteFile;
+using orvo::test::WriteNuvoUser;
 namespace fs = std::filesystem;
 namespace proplist = vyrcore::proplist;
 
 namespace
 {
-fs::path PrefsDir()
-{
-    return TestHome() / "Documents" / "Corvane" / "Orvo Encoder" / "15.0";
-}
-
-fs::path PrefsFile(const std::string& inUser = "")
-{
-    return inUser.empty() ? PrefsDir() / "OrvoPrefs.xml" : PrefsDir() / inUser / "OrvoPrefs.xml";
-}
-
-std::string Plist(const std::string& inRootBody)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\"><dict>" +
-           inRootBody + "</dict></plist>\n";
-}
-
-std::string OrvoFile(const std::string& inOrvoBody)
-{
-    return Plist("<key>Orvo</key><dict>" + inOrvoBody + "</dict>");
-}
-
-void WriteFile(const fs::path& inPath, const std::string& inBytes)
-{
-    fs::create_directories(inPath.parent_path());
-    WriteFileBytes(inPath, inBytes);
-}
-
-void WriteNuvoUser(const std::string& inUser)
-{
-    WriteFile(PrefsDir() / "OrvoNuvoprefs",
-              Plist("<key>NuvoDataListKey</key><dict><key>CurrentNuvoUserKey</key><string>" +
-                    inUser + "</string></dict>"));
-}
-
-proplist::PropList ReadList(const fs::path& inPath)
-{
-    proplist::PropList list;
-    proplist::utils::LoadPropList(U16(inPath.string()), list, true);
-    return list;
-}
-
-proplist::PropList ReadOrvo(const fs::path& inPath)
-{
-    const proplist::PropList root = ReadList(inPath);
-    const proplist::PropList* orvo = root.GetSubList("Orvo");
-    return orvo != nullptr ? *orvo : proplist::PropList();
-}
-
 // Everything under a folder with the identity of each entry: a rewrite (a new inode from the
 // atomic rename) or a left-over temporary file shows as a difference.
 using TreeState = std::map<std::string, std::tuple<ino_t, long long, std::uintmax_t>>;
@@ -112,20 +70,8 @@ ino_t InodeOf(const fs::path& inPath)
     return stat(inPath.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-CPreferences& Prefs()
+class PreferencesTest : public orvo::test::StoreTest
 {
-    return *CPreferences::GetInstance();
-}
-
-class PreferencesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        vyrcore::config::SetCompanyName(u"Corvane");
-        HT::testing::Reset();
-    }
-    void TearDown() override { CPreferences::Terminate(); }
 };
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/proplist.h"
+#include "vyrworkspace/workspace.h"
 
 namespace Orvo::foundation
 {
@@ -232,6 +233,57 @@ public:
     // surrogate, which has no exact form there) the value is kept nowhere.
     bool SetCredential(const UTF8String& inName, const UTF16String& inValue);
 
+    // ---- Window placement and the main window's layout
+    //
+    // The rectangles of three windows and the main window's layout live in sub-lists of the
+    // "Orvo" list ("WindowPos", "SettingsWindowPos", "MetadataWindowPos", "MainWindowState")
+    // and are saved with the preference file at the next SaveCurrentPrefs. A rectangle is four
+    // signed 32-bit edge coordinates under "Left", "Top", "Right" and "Bottom" (right and
+    // bottom are edges, not width and height), stored as given: no range check, no reordering.
+    //
+    // The getters return true when the window's sub-list exists. GetWindowPos and
+    // GetSettingsWindowPos first put their defaults (100, 100, 909, 735 and 0, 0, 1151, 686)
+    // into the four variables, so a caller that ignores the result still has usable values;
+    // GetMetadataWindowPos has no defaults and leaves the caller's values. An entry missing
+    // from a stored rectangle leaves its variable as it was. The setters return true when the
+    // rectangle was stored; after ClearPreferences they make a new "Orvo" list, so the store
+    // saves again.
+    bool GetWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom);
+    bool GetSettingsWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom);
+    bool GetMetadataWindowPos(int& outLeft, int& outTop, int& outRight, int& outBottom);
+    bool SetWindowPos(int inLeft, int inTop, int inRight, int inBottom);
+    bool SetSettingsWindowPos(int inLeft, int inTop, int inRight, int inBottom);
+    bool SetMetadataWindowPos(int inLeft, int inTop, int inRight, int inBottom);
+    // Lets inWindow write its layout into "MainWindowState", replacing what that held. True
+    // when saved.
+    bool SetMainWindowState(const vyrworkspace::workspace::TopLevelWindow& inWindow);
+    // Lets ioWindow restore its layout from "MainWindowState" and returns the window's answer
+    // (false for a stored layout it cannot use). False without asking the window when nothing
+    // is stored.
+    bool GetMainWindowState(vyrworkspace::workspace::TopLevelWindow& ioWindow);
+
+    // ---- Preferences shared with the host back-end
+    //
+    // Whether caption tracks are looked for while media are imported: "IncludeCaptionsOnImport"
+    // in the store, the property HT::kPrefsCaptioningEnableScanningOnImport in the back-end.
+    // Until the first SetIncludeCaptionsOnImport the store holds no value; the answer is then
+    // true, and every call writes true to the back-end property again. Once the store holds a
+    // value it is the answer and the back-end is not touched.
+    bool GetIncludeCaptionsOnImport();
+    // Writes inInclude to the back-end property, then stores it. A read-only property keeps
+    // its value (the back-end posts its read-only warning to the user-interface thread); the
+    // store takes the value all the same.
+    void SetIncludeCaptionsOnImport(bool inInclude);
+    // Hands inPath to the back-end's preferences interface as the path of the current
+    // project. Nothing is kept in this store.
+    static void SetCurrentProjectPath(const UTF16String& inPath);
+    // True when metadata (XMP) export is switched off: "XMPExportOptions" (10 when it cannot be
+    // read as an unsigned integer) has neither of its two lowest bits set.
+    static bool IsXMPExportDisabled();
+    // The three operations that reach the back-end raise
+    // vyrcore::classref::NullInterfaceException when it lacks the property interface (the
+    // caption operations) or the preferences interface (SetCurrentProjectPath).
+
 private:
     // Loads everything: the cloud-account settings, then the current user's preferences.
     CPreferences();
@@ -247,6 +299,15 @@ private:
     // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
     // library's file or folder error on failure.
     void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
+
+    // The "Orvo" list, looked up again in the root list while mOrvoPropList is null (after
+    // ClearPreferences) and made there when inCreate; null when it is missing and not made.
+    PropList* FindOrvoPropList(bool inCreate);
+    // The rectangle in the sub-list inName of the "Orvo" list.
+    bool GetWindowPosIntern(const UTF8String& inName, int& outLeft, int& outTop, int& outRight,
+                            int& outBottom);
+    bool SetWindowPosIntern(const UTF8String& inName, int inLeft, int inTop, int inRight,
+                            int inBottom);
 
     PropList mRootPropList;
     PropList mNuvoPropList;
