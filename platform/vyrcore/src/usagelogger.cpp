@@ -1,19 +1,17 @@
 #include "vyrcore/usagelogger.h"
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vyrcore/debug.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
-#include "vyrcore/string.h"
 
 namespace vyrcore::config
 {
@@ -56,43 +54,23 @@ class JSONLinesUsageLogger::Sink
 {
 public:
     explicit Sink(const UTF16String& inPath)
+        : mFD(open(filesupport::FileSystemPath(inPath).c_str(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))
     {
-        const std::string path = string::UTF16ToUTF8(inPath);
-        mFD = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (mFD < 0)
-        {
-            const int err = errno;
-            throw filesupport::file_exception(
-                inPath, std::string("cannot open the usage log: ") + std::strerror(err), err);
-        }
+        if (!mFD)
+            throw filesupport::FileError(inPath, "cannot open the usage log", errno);
     }
-    Sink(const Sink&) = delete;
-    Sink& operator=(const Sink&) = delete;
-    ~Sink() { close(mFD); }
 
-    // One write call per line, so that appends of other processes never land inside it; a
-    // short write (a full disk) is continued, and what could not be written is reported.
+    // One write call per line, so that appends of other processes never land inside it; what
+    // cannot be written (a full disk) is reported.
     void WriteLine(const std::string& inLine)
     {
-        const char* data = inLine.data();
-        std::size_t left = inLine.size();
-        while (left > 0)
-        {
-            const ssize_t written = write(mFD, data, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-            {
-                VYR_ASSERT_FAIL("write(usage log)", "a usage-log line could not be written");
-                return;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
+        const int err = fileio::WriteAll(mFD.Get(), inLine.data(), inLine.size());
+        VYR_ASSERT_TEXT(err == 0, "write(usage log)", "a usage-log line could not be written");
     }
 
 private:
-    int mFD = -1;
+    fileio::UniqueFD mFD;
 };
 
 namespace
