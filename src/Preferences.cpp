@@ -3,6 +3,7 @@
 #include "Preferences.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -149,14 +150,17 @@ Dir GetOrvoSystemPrefDirLocal()
 // A user name names a sub-folder of the preferences folder, so it must be exactly one plain
 // folder name: never empty, ".", "..", never holding a separator or a NUL (which would end
 // the path early), never with an unpaired surrogate (which has no file-system form of its
-// own). Everything else (blanks, dots and "@" inside, any letters) is a name like any other.
+// own), never longer than a folder name may be (NAME_MAX bytes in its UTF-8 form, else every
+// save into it fails). Everything else (blanks, dots and "@" inside, any letters) is a name
+// like any other.
 bool IsPlainFolderName(const UTF16String& inName)
 {
     if (inName.empty() || inName == u"." || inName == u"..")
         return false;
     if (inName.find_first_of(u"/\0", 0, 2) != UTF16String::npos)
         return false;
-    return vyrcore::string::IsValidUTF16(inName);
+    return vyrcore::string::IsValidUTF16(inName) &&
+           vyrcore::string::UTF16ToUTF8(inName).size() <= NAME_MAX;
 }
 
 // The check with its report: a name that fails it is used as no user at all.
@@ -458,10 +462,12 @@ void CPreferences::LoadNuvoSettings()
     try
     {
         vyrcore::proplist::utils::LoadPropList(file.FullPath(), mNuvoPropList, false);
+        mNuvoSettingsDamaged = false;
     }
     catch (...)
     {
-        // Unreadable settings: no current user.
+        // Unreadable settings: no current user, and the file is kept before it is replaced.
+        mNuvoSettingsDamaged = true;
     }
 }
 
@@ -483,7 +489,10 @@ void CPreferences::SaveNuvoSettings()
         return;
     try
     {
+        if (mNuvoSettingsDamaged)
+            KeepDamagedCopy(file);
         vyrcore::proplist::utils::SavePropList(file.FullPath(), mNuvoPropList);
+        mNuvoSettingsDamaged = false;
     }
     catch (...)
     {

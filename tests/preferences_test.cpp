@@ -237,6 +237,10 @@ TEST_F(PreferencesTest, PrefsFileLiesInTheUsersFolderOnlyForAPlainFolderName)
         {u"/etc", "", true},
         {UTF16String(u"a\0b", 3), "", true},
         {UTF16String(1, char16_t(0xD800)), "", true},
+        // A folder name has at most 255 bytes in UTF-8; "\u00e9" takes two.
+        {UTF16String(255, u'a'), std::string(255, 'a'), false},
+        {UTF16String(256, u'a'), "", true},
+        {UTF16String(128, u'\u00e9'), "", true},
     };
     for (const Case& c : kCases)
     {
@@ -354,6 +358,23 @@ TEST_F(PreferencesTest, DamagedSettingsFileMeansNoUser)
                   PrefsFile().string());
         CPreferences::Terminate();
     }
+}
+
+TEST_F(PreferencesTest, DamagedSettingsFileIsKeptBeforeItIsReplaced)
+{
+    const std::string damaged = "\x01not a property list";
+    WriteFile(PrefsDir() / "OrvoNuvoprefs", damaged);
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"");
+    EXPECT_FALSE(fs::exists(PrefsDir() / "OrvoNuvoprefs.bad")) << "reading alone keeps nothing";
+
+    Prefs().SetCurrentUser(u"alice", u"today");
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoNuvoprefs.bad"), damaged);
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"alice");
+    // The file now reads: a second save keeps the copy as it is.
+    Prefs().SetCurrentUser(u"bob", u"today");
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoNuvoprefs.bad"), damaged);
+    CPreferences::Terminate();
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"bob");
 }
 
 // ---- Loading: the defaults

@@ -315,6 +315,9 @@ private:
     PropList mSavedOrvoPropList;
     // The preference file whose last read failed; its bytes are kept before it is replaced.
     vyrcore::filesupport::File mDamagedPrefsFile;
+    // Whether the last read of the cloud-account settings file failed; its bytes are then kept
+    // before it is replaced.
+    bool mNuvoSettingsDamaged = false;
     // Whether the last LoadPropList found the current user's preference file.
     bool mPrefsFileFound = false;
 
