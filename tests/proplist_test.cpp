@@ -598,15 +598,10 @@ TEST(PropListFile, LoadRaisesFileErrorWithPathForMalformedFilesAndAddsNothing)
         {"element inside a string", Plist("<key>k</key><string>a<b/>c</string>")},
         {"text between entries", Plist("<key>a</key><true/>stray<key>b</key><true/>")},
         {"content in true", Plist("<key>k</key><true>yes</true>")},
-        {"integer above int64", Plist("<key>k</key><integer>9223372036854775808</integer>")},
-        {"integer below int64", Plist("<key>k</key><integer>-9223372036854775809</integer>")},
-        {"integer with junk", Plist("<key>k</key><integer>12abc</integer>")},
-        {"empty integer", Plist("<key>k</key><integer/>")},
-        {"integer with spaces", Plist("<key>k</key><integer> 5</integer>")},
-        {"hex integer", Plist("<key>k</key><integer>0x10</integer>")},
-        {"two signs", Plist("<key>k</key><integer>+-5</integer>")},
-        {"real with junk", Plist("<key>k</key><real>1.5x</real>")},
-        {"real beyond double", Plist("<key>k</key><real>1e999</real>")},
+        {"element inside data", Plist("<key>k</key><data><b/></data>")},
+        {"text inside an array", Plist("<key>k</key><array>x<true/></array>")},
+        {"unknown element in an array", Plist("<key>k</key><array><color/></array>")},
+        {"key inside an array", Plist("<key>k</key><array><key>a</key></array>")},
         {"dicts nested 100000 deep", Plist(deep)},
     };
     const fs::path folder = MakeTempDir();
@@ -663,6 +658,12 @@ TEST(PropListFile, LoadReadsWhatOtherToolsWrite)
     ASSERT_TRUE(loaded.GetValue("nan", nan));
     EXPECT_TRUE(std::isnan(nan));
     loaded.Remove("nan");
+    // Kept as read (their values: EveryKindSurvivesALoadAndASave).
+    EXPECT_EQ(loaded.Kind("array"), ValueKind::kArray);
+    EXPECT_EQ(loaded.Kind("data"), ValueKind::kData);
+    EXPECT_EQ(loaded.Kind("date"), ValueKind::kDate);
+    for (const char* key : {"array", "data", "date"})
+        loaded.Remove(key);
 
     PropList expected;
     expected.SetValue("zebra", UTF16String(u"first\nline"));
@@ -680,6 +681,118 @@ TEST(PropListFile, LoadReadsWhatOtherToolsWrite)
     sub->SetValue("a", 0.0);
     sub->SetValue("b", false);
     EXPECT_EQ(loaded, expected);
+}
+
+// What another tool or a later version writes: every kind, nested arrays, data split over
+// lines, the whole signed and unsigned 64-bit range, numbers a typed read cannot hold.
+TEST(PropListFile, EveryKindSurvivesALoadAndASave)
+{
+    const std::string body = "\t<key>array</key>\n"
+                             "\t<array>\n"
+                             "\t\t<string>x</string>\n"
+                             "\t\t<array>\n"
+                             "\t\t\t<integer>1</integer>\n"
+                             "\t\t\t<array/>\n"
+                             "\t\t</array>\n"
+                             "\t\t<dict>\n"
+                             "\t\t\t<key>in dict</key>\n"
+                             "\t\t\t<array>\n"
+                             "\t\t\t\t<true/>\n"
+                             "\t\t\t\t<data>AAEC</data>\n"
+                             "\t\t\t</array>\n"
+                             "\t\t</dict>\n"
+                             "\t\t<real>0.5</real>\n"
+                             "\t</array>\n"
+                             "\t<key>data</key>\n"
+                             "\t<data>\n\tPGE+YiZj\n\tAAEC\n\t</data>\n"
+                             "\t<key>date</key>\n"
+                             "\t<date>2024-01-02T03:04:05Z</date>\n"
+                             "\t<key>empty data</key>\n"
+                             "\t<data></data>\n"
+                             "\t<key>int64 max + 1</key>\n"
+                             "\t<integer>9223372036854775808</integer>\n"
+                             "\t<key>int64 min</key>\n"
+                             "\t<integer>-9223372036854775808</integer>\n"
+                             "\t<key>no number</key>\n"
+                             "\t<integer>12 &amp; more</integer>\n"
+                             "\t<key>real beyond double</key>\n"
+                             "\t<real>1e999</real>\n"
+                             "\t<key>uint64 max</key>\n"
+                             "\t<integer>18446744073709551615</integer>\n";
+    const std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                             "<plist version=\"1.0\">\n<dict>\n" +
+                             body + "</dict>\n</plist>\n";
+    const fs::path path = MakeTempDir() / "kinds.xml";
+    WriteFileBytes(path, file);
+    PropList loaded = LoadFile(path);
+    utils::SavePropList(U16(path.string()), loaded);
+    EXPECT_EQ(ReadFileBytes(path), file) << "written back value for value, in the same form";
+    EXPECT_EQ(LoadFile(path), loaded);
+
+    std::int64_t integer = 0;
+    EXPECT_TRUE(loaded.GetValue("int64 min", integer));
+    EXPECT_EQ(integer, std::numeric_limits<std::int64_t>::min());
+    for (const char* key : {"int64 max + 1", "uint64 max", "no number"})
+    {
+        EXPECT_EQ(loaded.Kind(key), ValueKind::kInteger) << key;
+        EXPECT_FALSE(loaded.GetValue(key, integer)) << key;
+    }
+    double real = 0;
+    EXPECT_EQ(loaded.Kind("real beyond double"), ValueKind::kReal);
+    EXPECT_FALSE(loaded.GetValue("real beyond double", real));
+    EXPECT_EQ(loaded.GetSubList("array"), nullptr);
+
+    // A kept value is a value like any other: equal lists hold equal ones.
+    PropList changed = loaded;
+    EXPECT_EQ(changed, loaded);
+    WriteFileBytes(path, Plist("<key>date</key><date>2024-01-02T03:04:06Z</date>"));
+    utils::LoadPropList(U16(path.string()), changed, false);
+    EXPECT_NE(changed, loaded);
+}
+
+TEST(PropListFile, RealTooSmallForADoubleReadsAsTheNearestOne)
+{
+    const fs::path path = MakeTempDir() / "tiny.xml";
+    WriteFileBytes(path, Plist("<key>tiny</key><real>1e-400</real>"
+                               "<key>negative</key><real>-2.5e-999</real>"
+                               "<key>denormal</key><real>3e-324</real>"));
+    const PropList loaded = LoadFile(path);
+    double value = 1;
+    ASSERT_TRUE(loaded.GetValue("tiny", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_FALSE(std::signbit(value));
+    ASSERT_TRUE(loaded.GetValue("negative", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(std::signbit(value));
+    ASSERT_TRUE(loaded.GetValue("denormal", value));
+    EXPECT_EQ(value, std::numeric_limits<double>::denorm_min());
+}
+
+TEST(PropListFile, WhitespaceAroundACDataSectionBelongsToTheString)
+{
+    const fs::path path = MakeTempDir() / "cdata.xml";
+    WriteFileBytes(path, "<plist version=\"1.0\">\n<dict>\n"
+                         "\t<key>padded</key>\n\t<string>  <![CDATA[a]]>  </string>\n"
+                         "\t<key>lines</key>\n\t<string>\n\t<![CDATA[<b>]]>\n</string>\n"
+                         "\t<key>spaces</key>\n\t<string>   </string>\n"
+                         "\t<key>array</key>\n\t<array>\n\t\t<string> x </string>\n\t</array>\n"
+                         "\t<key>dict</key>\n\t<dict>\n\t\t<key>k</key>\n\t\t<true/>\n\t</dict>\n"
+                         "</dict>\n</plist>\n");
+    const PropList loaded = LoadFile(path);
+    UTF16String text;
+    ASSERT_TRUE(loaded.GetValue("padded", text));
+    EXPECT_EQ(text, u"  a  ");
+    ASSERT_TRUE(loaded.GetValue("lines", text));
+    EXPECT_EQ(text, u"\n\t<b>\n");
+    ASSERT_TRUE(loaded.GetValue("spaces", text));
+    EXPECT_EQ(text, u"   ");
+    ASSERT_NE(loaded.GetSubList("dict"), nullptr);
+    bool flag = false;
+    EXPECT_TRUE(loaded.GetSubList("dict")->GetValue("k", flag));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(loaded.Kind("array"), ValueKind::kArray);
 }
 
 TEST(PropListFile, LoadMergesOrReplacesAndLeavesTheListOnReadErrors)

@@ -545,15 +545,21 @@ std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::str
     case ValueKind::kInteger:
     {
         std::int64_t value = 0;
-        inList.GetValue(inKey, value);
-        result = {{"type", value >= 0 && value <= 0xFFFFFFFFll ? "uint" : "integer"},
-                  {"value", value}};
+        if (!inList.GetValue(inKey, value))
+            result = {{"type", "integer"}, {"value", nullptr}};
+        else
+            result = {{"type", value >= 0 && value <= 0xFFFFFFFFll ? "uint" : "integer"},
+                      {"value", value}};
         break;
     }
     case ValueKind::kReal:
     {
         double value = 0;
-        inList.GetValue(inKey, value);
+        if (!inList.GetValue(inKey, value))
+        {
+            result = {{"type", "double"}, {"value", nullptr}};
+            break;
+        }
         // JSON has no infinities or NaN: those travel as text.
         if (std::isfinite(value))
             result = {{"type", "double"}, {"value", value}};
@@ -573,6 +579,17 @@ std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::str
     }
     case ValueKind::kList:
         result = {{"type", "list"}, {"value", PropListToJson(*inList.GetSubList(inKey))}};
+        break;
+    // Kept in the file as they are, without a typed form to show (so are an integer or a
+    // real above, when the typed read refuses them).
+    case ValueKind::kArray:
+        result = {{"type", "array"}, {"value", nullptr}};
+        break;
+    case ValueKind::kData:
+        result = {{"type", "data"}, {"value", nullptr}};
+        break;
+    case ValueKind::kDate:
+        result = {{"type", "date"}, {"value", nullptr}};
         break;
     }
     return result;

@@ -232,7 +232,7 @@ std::optional<ValueKind> PropList::Kind(std::string_view inKey) const
     const Value* value = Impl::Find(*this, inKey);
     if (!value)
         return std::nullopt;
-    return static_cast<ValueKind>(value->index());
+    return KindOf(*value);
 }
 
 bool PropList::Remove(std::string_view inKey)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -52,9 +53,97 @@ struct SubList
     }
 };
 
-// The alternatives are in the order of ValueKind, so index() is the kind.
-using Value = std::variant<bool, std::int64_t, double, UTF16String, SubList>;
-static_assert(std::variant_size_v<Value> == static_cast<std::size_t>(ValueKind::kList) + 1);
+struct Array;
+
+// An array in its own allocation, so that Value can hold it before it is complete; copies are
+// deep.
+struct ArrayBox
+{
+    std::unique_ptr<Array> mArray;
+
+    ArrayBox();
+    ArrayBox(const ArrayBox& inOther);
+    ArrayBox(ArrayBox&&) noexcept = default;
+    ArrayBox& operator=(const ArrayBox& inOther);
+    ArrayBox& operator=(ArrayBox&&) noexcept = default;
+    ~ArrayBox();
+    // Item by item, as SameValue compares.
+    friend bool operator==(const ArrayBox& inA, const ArrayBox& inB);
+};
+
+// A value kept as the text of its element: data and dates (their text is their value, written
+// back as it came), and integers and reals that the typed forms cannot hold (an integer above
+// the signed 64-bit range, a real beyond the double range, a text that is no number). Kept so
+// that a load and a save never lose or change a value; the typed reads do not see them.
+template <ValueKind K> struct Kept
+{
+    std::string mText;
+    friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+// The first five alternatives are in the order of ValueKind, so for them index() is the kind;
+// KindOf gives it for all.
+using Value = std::variant<bool, std::int64_t, double, UTF16String, SubList, ArrayBox,
+                           Kept<ValueKind::kInteger>, Kept<ValueKind::kReal>,
+                           Kept<ValueKind::kData>, Kept<ValueKind::kDate>>;
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(ValueKind::kList), Value>,
+                   SubList>);
+
+struct Array
+{
+    std::vector<Value> mItems;
+};
+
+inline ArrayBox::ArrayBox() : mArray(std::make_unique<Array>()) {}
+inline ArrayBox::ArrayBox(const ArrayBox& inOther)
+    : mArray(std::make_unique<Array>(*inOther.mArray))
+{
+}
+inline ArrayBox& ArrayBox::operator=(const ArrayBox& inOther)
+{
+    mArray = std::make_unique<Array>(*inOther.mArray);
+    return *this;
+}
+inline ArrayBox::~ArrayBox() = default;
+
+inline ValueKind KindOf(const Value& inValue)
+{
+    switch (inValue.index())
+    {
+    case 5:
+        return ValueKind::kArray;
+    case 6:
+        return ValueKind::kInteger;
+    case 7:
+        return ValueKind::kReal;
+    case 8:
+        return ValueKind::kData;
+    case 9:
+        return ValueKind::kDate;
+    default:
+        return static_cast<ValueKind>(inValue.index());
+    }
+}
+
+// Values are the same when their kinds and contents are; reals when their bits are: a NaN
+// equals the NaN it was copied from (so a list holding one still equals its copy), and 0.0
+// differs from -0.0, as their files do.
+inline bool SameValue(const Value& inA, const Value& inB)
+{
+    const double* a = std::get_if<double>(&inA);
+    const double* b = std::get_if<double>(&inB);
+    if (a != nullptr && b != nullptr)
+        return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+    return inA == inB;
+}
+
+inline bool operator==(const ArrayBox& inA, const ArrayBox& inB)
+{
+    const std::vector<Value>& a = inA.mArray->mItems;
+    const std::vector<Value>& b = inB.mArray->mItems;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameValue);
+}
 
 // An entry's key lies in the owning list's key store (Impl::mKeyBytes): all keys of a list
 // back to back in one string rather than one allocation per key, which is most of the cost
@@ -155,24 +244,13 @@ struct PropList::Impl
         mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(kept), mEntries.end());
     }
 
-    // Reals are the same when their bits are: a NaN equals the NaN it was copied from (so a
-    // list holding one still equals its copy), and 0.0 differs from -0.0, as their files do.
-    static bool SameValue(const Value& inA, const Value& inB)
-    {
-        const double* a = std::get_if<double>(&inA);
-        const double* b = std::get_if<double>(&inB);
-        if (a != nullptr && b != nullptr)
-            return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-        return inA == inB;
-    }
-
     friend bool operator==(const Impl& inA, const Impl& inB)
     {
         if (inA.mEntries.size() != inB.mEntries.size())
             return false;
         for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
             if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
-                !SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
+                !detail::SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
                 return false;
         return true;
     }

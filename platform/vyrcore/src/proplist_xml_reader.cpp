@@ -13,9 +13,16 @@
 // list's key store and values into their entries; a dict whose keys arrive in order (as every
 // writer of the format sorts them) is never sorted again.
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
+
+#include <locale.h>
 
 #include <pugixml.hpp>
 
@@ -214,7 +221,25 @@ bool ParseNumber(const char* inFirst, const char* inLast, T& outValue, bool& out
     return ec == std::errc() && ptr == inLast;
 }
 
-template <class T> T ReadNumber(pugi::xml_node inElement, const char* inKind)
+// The double nearest to inText, a number that std::from_chars found out of range: a real too
+// small for a double reads as zero of its sign. Empty for one too large (or not wholly a
+// number), which is kept as its text.
+std::optional<double> NearestDouble(const std::string& inText)
+{
+    // strtod_l with the C locale: the decimal point must not depend on the process's locale.
+    static const locale_t kCLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (kCLocale == nullptr)
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = strtod_l(inText.c_str(), &end, kCLocale);
+    if (end != inText.c_str() + inText.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Reads an <integer> or <real> into outValue: the typed value when the text is one, else the
+// text itself, kept (see Kept).
+template <class T, ValueKind K> void ReadNumber(pugi::xml_node inElement, Value& outValue)
 {
     T value{};
     bool outOfRange = false;
@@ -222,46 +247,79 @@ template <class T> T ReadNumber(pugi::xml_node inElement, const char* inKind)
     // CollectText.
     const char* raw = inElement.value();
     if (!inElement.first_child() && ParseNumber(raw, raw + std::strlen(raw), value, outOfRange))
-        return value;
+    {
+        outValue.emplace<T>(value);
+        return;
+    }
     std::string text;
     CollectText(inElement, text);
     if (ParseNumber(text.data(), text.data() + text.size(), value, outOfRange))
-        return value;
-    if (outOfRange)
-        Malformed(std::string(inKind) + " out of range: " + text, inElement);
-    Malformed(std::string("not ") + inKind + ": \"" + text + "\"", inElement);
+    {
+        outValue.emplace<T>(value);
+        return;
+    }
+    if constexpr (std::is_same_v<T, double>)
+    {
+        if (const auto nearest = outOfRange ? NearestDouble(text) : std::nullopt)
+        {
+            outValue.emplace<double>(*nearest);
+            return;
+        }
+    }
+    outValue.emplace<Kept<K>>(Kept<K>{std::move(text)});
+}
+
+template <ValueKind K> void ReadKept(pugi::xml_node inElement, Value& outValue)
+{
+    CollectText(inElement, outValue.emplace<Kept<K>>().mText);
+}
+
+// The node from inNode on that is not whitespace-only text. Such text is in the tree only in
+// documents parsed with all their whitespace (see ParseXML).
+pugi::xml_node SkipSpace(pugi::xml_node inNode)
+{
+    while (inNode && inNode.type() == pugi::node_pcdata && IsXmlSpace(inNode.value()))
+        inNode = inNode.next_sibling();
+    return inNode;
+}
+
+void CheckDepth(pugi::xml_node inNode, int inDepth)
+{
+    if (inDepth > kMaxDepth)
+        Malformed("dicts and arrays nested more than " + std::to_string(kMaxDepth) + " deep",
+                  inNode);
 }
 
 void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth);
+void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue);
 
-// Reads the value element inValue into outValue. False for the kinds that other tools may
-// write but a PropList cannot hold (array, data, date): such an entry is left out, the rest
-// loads.
-bool ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
+void ReadArray(pugi::xml_node inArray, Array& outArray, int inDepth)
+{
+    CheckDepth(inArray, inDepth);
+    if (!IsXmlSpace(inArray.value()))
+        Malformed("text inside <array>", inArray);
+    for (pugi::xml_node item = SkipSpace(inArray.first_child()); item;
+         item = SkipSpace(item.next_sibling()))
+        ReadValue(item, inDepth, outArray.mItems.emplace_back());
+}
+
+// Reads the value element inValue into outValue.
+void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
 {
     const char* name = inValue.name();
     switch (name[0])
     {
     case 's':
         if (IsNamed(name, "string"))
-        {
-            CollectText(inValue, outValue.emplace<UTF16String>());
-            return true;
-        }
+            return CollectText(inValue, outValue.emplace<UTF16String>());
         break;
     case 'i':
         if (IsNamed(name, "integer"))
-        {
-            outValue.emplace<std::int64_t>(ReadNumber<std::int64_t>(inValue, "an integer"));
-            return true;
-        }
+            return ReadNumber<std::int64_t, ValueKind::kInteger>(inValue, outValue);
         break;
     case 'r':
         if (IsNamed(name, "real"))
-        {
-            outValue.emplace<double>(ReadNumber<double>(inValue, "a real"));
-            return true;
-        }
+            return ReadNumber<double, ValueKind::kReal>(inValue, outValue);
         break;
     case 't':
     case 'f':
@@ -270,28 +328,27 @@ bool ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
             if (!IsXmlSpace(inValue.value()) || inValue.first_child())
                 Malformed(std::string("<") + name + "> must be empty", inValue);
             outValue.emplace<bool>(name[0] == 't');
-            return true;
+            return;
         }
         break;
     case 'd':
         if (IsNamed(name, "dict"))
-        {
-            ReadDict(inValue, *outValue.emplace<SubList>().mList, inDepth + 1);
-            return true;
-        }
-        if (IsNamed(name, "data") || IsNamed(name, "date"))
-            return false;
+            return ReadDict(inValue, *outValue.emplace<SubList>().mList, inDepth + 1);
+        if (IsNamed(name, "data"))
+            return ReadKept<ValueKind::kData>(inValue, outValue);
+        if (IsNamed(name, "date"))
+            return ReadKept<ValueKind::kDate>(inValue, outValue);
         break;
     case 'a':
         if (IsNamed(name, "array"))
-            return false;
+            return ReadArray(inValue, *outValue.emplace<ArrayBox>().mArray, inDepth + 1);
         break;
     default:
         break;
     }
     // Text nodes have empty names and arrive here too.
     if (inValue.type() != pugi::node_element)
-        Malformed("text inside <dict>", inValue);
+        Malformed("text where a value was expected", inValue);
     Malformed(std::string("unknown element <") + name + ">", inValue);
 }
 
@@ -299,8 +356,7 @@ bool ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
 // its last value. Nothing is merged when the dict is malformed.
 void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
 {
-    if (inDepth > kMaxDepth)
-        Malformed("dicts nested more than " + std::to_string(kMaxDepth) + " deep", inDict);
+    CheckDepth(inDict, inDepth);
     if (!IsXmlSpace(inDict.value()))
         Malformed("text inside <dict>", inDict);
 
@@ -310,7 +366,7 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
     loaded.mKeyBytes.reserve(128);
     bool sorted = true;
 
-    pugi::xml_node child = inDict.first_child();
+    pugi::xml_node child = SkipSpace(inDict.first_child());
     while (child)
     {
         // Text nodes have empty names, so the name check alone serves the common path.
@@ -325,19 +381,15 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
         const std::size_t keyOffset = loaded.mKeyBytes.size();
         CollectText(child, loaded.mKeyBytes);
         const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
-        const pugi::xml_node valueNode = child.next_sibling();
+        const pugi::xml_node valueNode = SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
         Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value()});
-        if (!ReadValue(valueNode, inDepth, entry.mValue))
-        {
-            loaded.mEntries.pop_back();
-            loaded.mKeyBytes.resize(keyOffset);
-        }
-        else if (sorted && loaded.mEntries.size() > 1 &&
-                 !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+        ReadValue(valueNode, inDepth, entry.mValue);
+        if (sorted && loaded.mEntries.size() > 1 &&
+            !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
             sorted = false;
-        child = valueNode.next_sibling();
+        child = SkipSpace(valueNode.next_sibling());
     }
     if (!sorted)
         loaded.SortAndDropDuplicates();
@@ -353,12 +405,18 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
         ioList.Clear();
 
     // References and line ends are decoded by AppendText; whitespace-only text is kept when it
-    // is all an element holds, so a string of spaces is not read as an empty one.
-    constexpr unsigned int kParseFlags =
-        pugi::parse_cdata | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single;
+    // is all an element holds, so a string of spaces is not read as an empty one. Next to a
+    // CDATA section whitespace-only text is part of the value too ("  <![CDATA[a]]>  " is
+    // "  a  "), so a document that holds one is parsed with all its whitespace, which the
+    // readers of dicts and arrays skip between elements; others are spared those nodes.
+    constexpr std::string_view kCDataStart = "<![CDATA[";
+    const unsigned int parseFlags =
+        pugi::parse_cdata | pugi::parse_embed_pcdata |
+        (inXML.find(kCDataStart) != std::string_view::npos ? pugi::parse_ws_pcdata
+                                                           : pugi::parse_ws_pcdata_single);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
-        document.load_buffer(inXML.data(), inXML.size(), kParseFlags, pugi::encoding_auto);
+        document.load_buffer(inXML.data(), inXML.size(), parseFlags, pugi::encoding_auto);
     if (!result)
         throw filesupport::file_exception(UTF16String(),
                                           std::string("not a well-formed XML document: ") +
@@ -375,9 +433,9 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
     }
     if (!plist || !IsNamed(plist.name(), "plist"))
         Malformed("the root element is not <plist>", plist);
-    const pugi::xml_node dict = plist.first_child();
+    const pugi::xml_node dict = SkipSpace(plist.first_child());
     if (!IsXmlSpace(plist.value()) || !dict || dict.type() != pugi::node_element ||
-        !IsNamed(dict.name(), "dict") || dict.next_sibling())
+        !IsNamed(dict.name(), "dict") || SkipSpace(dict.next_sibling()))
         Malformed("the property list's root is not a single <dict>", dict ? dict : plist);
     ReadDict(dict, ioList, 1);
 }

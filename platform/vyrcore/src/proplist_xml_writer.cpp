@@ -112,7 +112,7 @@ template <class Unit> bool NeedsEscape(const Unit* inText, std::size_t inSize)
     return special;
 }
 
-// Writes a key, checking it: keys of sub-lists never passed through SetValue's check.
+// Writes UTF-8 text, checking it: keys of sub-lists never passed through SetValue's check.
 void PutKey(XmlOut& ioOut, std::string_view inKey)
 {
     if (!NeedsEscape(inKey.data(), inKey.size()))
@@ -191,21 +191,81 @@ void PutReal(XmlOut& ioOut, double inValue)
     }
 }
 
-void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
+void CheckDepth(int inDepth)
 {
     if (inDepth > kMaxDepth)
-        throw filesupport::file_exception(
-            UTF16String(),
-            "sub-lists nested more than " + std::to_string(kMaxDepth) + " deep cannot be saved", 0);
+        throw filesupport::file_exception(UTF16String(),
+                                          "dicts and arrays nested more than " +
+                                              std::to_string(kMaxDepth) + " deep cannot be saved",
+                                          0);
+}
+
+void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth);
+void WriteArray(XmlOut& ioOut, const Array& inArray, int inDepth);
+
+// Kept text, written back as it was read. It was checked when it was read, as keys are by
+// PutKey.
+void PutKept(XmlOut& ioOut, std::string_view inElement, const std::string& inText)
+{
+    ioOut.Put("<");
+    ioOut.Put(inElement);
+    ioOut.Put(">");
+    PutKey(ioOut, inText);
+    ioOut.Put("</");
+    ioOut.Put(inElement);
+    ioOut.Put(">\n");
+}
+
+// One value at indentation inDepth, inside a dict or array of depth inDepth.
+void WriteValue(XmlOut& ioOut, const Value& inValue, int inDepth)
+{
+    if (const auto* sub = std::get_if<SubList>(&inValue))
+        return WriteDict(ioOut, *sub->mList, inDepth + 1);
+    if (const auto* array = std::get_if<ArrayBox>(&inValue))
+        return WriteArray(ioOut, *array->mArray, inDepth + 1);
+    ioOut.Indent(inDepth);
+    if (const auto* flag = std::get_if<bool>(&inValue))
+        ioOut.Put(*flag ? "<true/>\n" : "<false/>\n");
+    else if (const auto* integer = std::get_if<std::int64_t>(&inValue))
+    {
+        ioOut.Put("<integer>");
+        char* out = ioOut.Reserve(24);
+        ioOut.Commit(std::to_chars(out, out + 24, *integer).ptr);
+        ioOut.Put("</integer>\n");
+    }
+    else if (const auto* real = std::get_if<double>(&inValue))
+    {
+        ioOut.Put("<real>");
+        PutReal(ioOut, *real);
+        ioOut.Put("</real>\n");
+    }
+    else if (const auto* text = std::get_if<UTF16String>(&inValue))
+    {
+        ioOut.Put("<string>");
+        PutText(ioOut, *text);
+        ioOut.Put("</string>\n");
+    }
+    else if (const auto* keptInteger = std::get_if<Kept<ValueKind::kInteger>>(&inValue))
+        PutKept(ioOut, "integer", keptInteger->mText);
+    else if (const auto* keptReal = std::get_if<Kept<ValueKind::kReal>>(&inValue))
+        PutKept(ioOut, "real", keptReal->mText);
+    else if (const auto* data = std::get_if<Kept<ValueKind::kData>>(&inValue))
+        PutKept(ioOut, "data", data->mText);
+    else if (const auto* date = std::get_if<Kept<ValueKind::kDate>>(&inValue))
+        PutKept(ioOut, "date", date->mText);
+}
+
+void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
+{
+    CheckDepth(inDepth);
     const PropList::Impl& impl = PropList::Impl::Get(inList);
     const Entries& entries = impl.mEntries;
+    ioOut.Indent(inDepth - 1);
     if (entries.empty())
     {
-        ioOut.Indent(inDepth - 1);
         ioOut.Put("<dict/>\n");
         return;
     }
-    ioOut.Indent(inDepth - 1);
     ioOut.Put("<dict>\n");
     for (const Entry& entry : entries)
     {
@@ -213,40 +273,26 @@ void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
         ioOut.Put("<key>");
         PutKey(ioOut, impl.KeyOf(entry));
         ioOut.Put("</key>\n");
-        switch (static_cast<ValueKind>(entry.mValue.index()))
-        {
-        case ValueKind::kBool:
-            ioOut.Indent(inDepth);
-            ioOut.Put(std::get<bool>(entry.mValue) ? "<true/>\n" : "<false/>\n");
-            break;
-        case ValueKind::kInteger:
-        {
-            ioOut.Indent(inDepth);
-            ioOut.Put("<integer>");
-            char* out = ioOut.Reserve(24);
-            ioOut.Commit(std::to_chars(out, out + 24, std::get<std::int64_t>(entry.mValue)).ptr);
-            ioOut.Put("</integer>\n");
-            break;
-        }
-        case ValueKind::kReal:
-            ioOut.Indent(inDepth);
-            ioOut.Put("<real>");
-            PutReal(ioOut, std::get<double>(entry.mValue));
-            ioOut.Put("</real>\n");
-            break;
-        case ValueKind::kString:
-            ioOut.Indent(inDepth);
-            ioOut.Put("<string>");
-            PutText(ioOut, std::get<UTF16String>(entry.mValue));
-            ioOut.Put("</string>\n");
-            break;
-        case ValueKind::kList:
-            WriteDict(ioOut, *std::get<SubList>(entry.mValue).mList, inDepth + 1);
-            break;
-        }
+        WriteValue(ioOut, entry.mValue, inDepth);
     }
     ioOut.Indent(inDepth - 1);
     ioOut.Put("</dict>\n");
+}
+
+void WriteArray(XmlOut& ioOut, const Array& inArray, int inDepth)
+{
+    CheckDepth(inDepth);
+    ioOut.Indent(inDepth - 1);
+    if (inArray.mItems.empty())
+    {
+        ioOut.Put("<array/>\n");
+        return;
+    }
+    ioOut.Put("<array>\n");
+    for (const Value& item : inArray.mItems)
+        WriteValue(ioOut, item, inDepth);
+    ioOut.Indent(inDepth - 1);
+    ioOut.Put("</array>\n");
 }
 } // namespace
 

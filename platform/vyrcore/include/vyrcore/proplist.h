@@ -1,9 +1,13 @@
 // Property lists: hierarchical typed values, read from and written to XML property-list files.
 //
-// A PropList maps UTF-8 keys to values of five kinds: bool, integer (one 64-bit signed kind),
-// real (double), wide string, and nested PropList. Typed reads are strict: a read returns
-// false and leaves the output unchanged when the key is missing, holds another kind, or holds
-// an integer outside the range of the requested type. Writes replace any earlier value.
+// A PropList maps UTF-8 keys to values of every kind of the XML property-list format: bool,
+// integer, real (double), wide string, nested PropList (dict), array, data and date. Typed
+// reads and writes exist for the first five; the others, and integers and reals that a typed
+// read cannot hold (an integer above the signed 64-bit range, a real beyond the double range),
+// are kept as they were read, so that a load and a save give back every value unchanged. Typed
+// reads are strict: a read returns false and leaves the output unchanged when the key is
+// missing, holds another kind, or holds an integer outside the range of the requested type.
+// Writes replace any earlier value.
 //
 // Files use the standard XML property-list format (plist version 1.0 with its document type),
 // readable by ordinary property-list tools.
@@ -42,6 +46,10 @@ enum class ValueKind
     kReal,
     kString,
     kList,
+    // Kept as read; no typed access.
+    kArray,
+    kData,
+    kDate,
 };
 
 class PropList
@@ -123,13 +131,14 @@ namespace utils
 //
 // In detail: the merge is shallow (a dict in the file replaces the whole sub-list of that
 // key; a sub-list replaced so keeps its address). A key given twice in one dict keeps its
-// last value. Entries of the kinds a PropList cannot hold (array, data, date) are skipped and
-// the rest loads; any other element, text between entries, integers outside the 64-bit
-// range, reals outside the double range, character references to characters XML forbids and
-// dicts nested more than 256 deep make the file malformed. A file that cannot be read leaves
-// ioList untouched; a malformed one adds nothing to it (with inReplace it is left empty).
-// Only regular files are read (a pipe or device path is refused without waiting on it), and
-// only up to 256 MiB: a larger file raises file_exception (error EFBIG) before it is read.
+// last value. Arrays, data and dates are kept as read; so are an integer or real whose text a
+// typed value cannot hold (out of range, or no number at all), which is kept as its text and
+// written back so. A real too small for a double reads as the nearest double (zero of its
+// sign). Any other element, text between entries, character references to characters XML
+// forbids and dicts and arrays nested more than 256 deep make the file malformed. A file that
+// cannot be read leaves ioList untouched; a malformed one adds nothing to it (with inReplace it is
+// left empty). Only regular files are read (a pipe or device path is refused without waiting on
+// it), and only up to 256 MiB: a larger file raises file_exception (error EFBIG) before it is read.
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 
 // Writes inList to inPath atomically: a temporary file in the same folder, flushed, renamed
