@@ -82,7 +82,7 @@ for lib in "${libs[@]}"; do
     grep -qx "./usr/lib/lib$lib.so.$major.*" <<<"$contents" || fail "the package lacks lib$lib"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libc6 libstdc++6 libboost-thread libicu libpugixml; do
+for dep in libc6 libstdc++6 libboost-thread libicu libpugixml libsecret-1-0; do
     grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep: $depends"
 done
 grep -q "orvo\|libvyrcore\|libOrvo" <<<"$depends" && fail "the package depends on itself: $depends"
