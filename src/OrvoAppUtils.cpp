@@ -3,10 +3,17 @@
 #include "AppUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "OrvoUniqueNameSearch.h"
 #include "Preferences.h"
@@ -33,19 +40,238 @@ constexpr char16_t kIllegalReplacement = u'-';
 // Every reserved output path, lower-cased, once per reservation. Ordered by code units.
 std::multiset<UTF16String> sNamesSet;
 
+// What the numbered names of a path share: the path numbered with N is mFolder + mTitle + "_"
+// + N + mExtension. Splitting once serves every number tried.
+struct NumberingParts
+{
+    UTF16String mFolder;    // the full folder part, with its trailing separator
+    UTF16String mTitle;     // the file title
+    UTF16String mExtension; // the extension part, with its dot; may be empty
+};
+
+NumberingParts SplitForNumbering(const UTF16String& inPath)
+{
+    return {Tarn::PathUtils::GetFullDirectoryPart(inPath), Tarn::PathUtils::GetFilePart(inPath),
+            Tarn::PathUtils::GetExtensionPart(inPath)};
+}
+
 // The full folder part, the title, "_", the number in decimal, then the extension.
-UTF16String MakeNumberedFilename(const UTF16String& inPath, std::uint32_t inNumber)
+UTF16String MakeNumberedFilename(const NumberingParts& inParts, std::uint32_t inNumber)
 {
     char digits[16];
     const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), inNumber);
     (void)error; // ten digits always fit
-    UTF16String numbered = Tarn::PathUtils::GetFullDirectoryPart(inPath);
-    numbered += Tarn::PathUtils::GetFilePart(inPath);
+    UTF16String numbered;
+    numbered.reserve(inParts.mFolder.size() + inParts.mTitle.size() + 11 +
+                     inParts.mExtension.size());
+    numbered += inParts.mFolder;
+    numbered += inParts.mTitle;
     numbered += u'_';
     numbered += vyrcore::string::AsciiToUTF16(digits, static_cast<std::size_t>(end - digits));
-    numbered += Tarn::PathUtils::GetExtensionPart(inPath);
+    numbered += inParts.mExtension;
     return numbered;
 }
+
+// The system's form of a file name or folder path, or nothing when it has none that names
+// exactly that file (a NUL, an unpaired surrogate): such names are left to the disk test.
+std::optional<std::string> SystemName(const UTF16String& inName)
+{
+    if (inName.find(u'\0') != UTF16String::npos || !vyrcore::string::IsValidUTF16(inName))
+        return std::nullopt;
+    return vyrcore::string::UTF16ToUTF8(inName);
+}
+
+// The numbers in a folder's listing of the names numbered from some paths, read with readdir
+// alone (no stat per entry). A name the listing holds exists, so a search may skip it. A name
+// missing from it may still exist: it may have appeared since, or the file system may find it
+// under another form than the listed one (a folder that folds letter case).
+class FolderListing
+{
+public:
+    // Reads inFolder (a full folder part) for the numbered names of each of inFamilies, which
+    // all lie in it. False, with nothing known, when the folder cannot be read or a name has no
+    // system form.
+    bool Read(const UTF16String& inFolder, const std::vector<const NumberingParts*>& inFamilies)
+    {
+        const std::optional<std::string> folder = SystemName(inFolder);
+        if (!folder || folder->empty())
+            return false;
+        mFamilies.assign(inFamilies.size(), {});
+        for (std::size_t i = 0; i < inFamilies.size(); ++i)
+        {
+            const std::optional<std::string> head = SystemName(inFamilies[i]->mTitle + u'_');
+            const std::optional<std::string> tail = SystemName(inFamilies[i]->mExtension);
+            if (!head || !tail)
+                return false;
+            mFamilies[i] = {*head, *tail, {}, 0};
+        }
+
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder->c_str()), &closedir);
+        if (!dir)
+            return false;
+        for (;;)
+        {
+            errno = 0;
+            const dirent* entry = readdir(dir.get());
+            if (entry == nullptr)
+                break;
+            const std::string_view name(entry->d_name);
+            for (Family& family : mFamilies)
+                AddIfNumbered(family, name);
+        }
+        if (errno != 0)
+            return false;
+        for (Family& family : mFamilies)
+            std::sort(family.mNumbers.begin(), family.mNumbers.end());
+        return true;
+    }
+
+    // Whether the listing holds family inFamily numbered with inNumber. For each family the
+    // numbers are asked in increasing order.
+    bool Holds(std::size_t inFamily, std::uint32_t inNumber)
+    {
+        Family& family = mFamilies[inFamily];
+        while (family.mNext < family.mNumbers.size() && family.mNumbers[family.mNext] < inNumber)
+            ++family.mNext;
+        return family.mNext < family.mNumbers.size() && family.mNumbers[family.mNext] == inNumber;
+    }
+
+private:
+    struct Family
+    {
+        std::string mHead; // the title and "_"
+        std::string mTail; // the extension part
+        std::vector<std::uint32_t> mNumbers;
+        std::size_t mNext = 0;
+    };
+
+    // Adds N when inName is head, N as it is written (decimal, no leading zero) and tail.
+    static void AddIfNumbered(Family& ioFamily, std::string_view inName)
+    {
+        if (inName.size() <= ioFamily.mHead.size() + ioFamily.mTail.size() ||
+            !inName.starts_with(ioFamily.mHead) || !inName.ends_with(ioFamily.mTail))
+            return;
+        const std::string_view digits = inName.substr(
+            ioFamily.mHead.size(), inName.size() - ioFamily.mHead.size() - ioFamily.mTail.size());
+        if (digits.front() == '0')
+            return;
+        std::uint32_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error == std::errc() && end == digits.data() + digits.size())
+            ioFamily.mNumbers.push_back(number);
+    }
+
+    std::vector<Family> mFamilies;
+};
+
+// When reading the output folder's listing pays, and what it says. The first numbers are only
+// probed, so a folder with few numbered outputs costs what a probe per number costs. Past
+// them, the folder's size as its file system reports it (on the common Linux file systems
+// about proportional to its number of entries) estimates what one read of the listing costs;
+// the search goes on probing until its probes have cost a quarter of that, then reads the
+// listing once. A folder crowded with unrelated files thus keeps the probes, and one crowded
+// with numbered outputs costs about one read.
+//
+// A folder whose file system folds letter case (found when the base name numbered with 1,
+// in other letter case, exists) is never read: its listing cannot say what the disk test
+// would find, so the search goes on probing. Any failure to read the listing does the same.
+class ListingShortcut
+{
+public:
+    ListingShortcut(const NumberingParts& inBase, const std::vector<NumberingParts>& inRelated)
+        : mBase(inBase)
+    {
+        mFamilies.push_back(&inBase);
+        for (const NumberingParts& related : inRelated)
+        {
+            if (related.mFolder == inBase.mFolder)
+                mFamilies.push_back(&related);
+        }
+    }
+
+    // True when the listing holds the base path, or a related path of its folder, numbered
+    // with inNumber. Asked for the numbers in increasing order.
+    bool KnownTaken(std::uint32_t inNumber)
+    {
+        if (inNumber <= kProbedFirst || mState == State::kProbeOnly)
+            return false;
+        if (mState == State::kProbing)
+        {
+            if (!mProbeBudget)
+                mProbeBudget = ProbeBudget();
+            if (inNumber - 1 < *mProbeBudget)
+                return false;
+            mState = FoldsCase() || !mListing.Read(mBase.mFolder, mFamilies) ? State::kProbeOnly
+                                                                            : State::kListed;
+            if (mState == State::kProbeOnly)
+                return false;
+        }
+        bool held = false;
+        for (std::size_t i = 0; i < mFamilies.size(); ++i)
+            held = mListing.Holds(i, inNumber) || held; // every cursor moves on
+        return held;
+    }
+
+private:
+    // Numbers probed before the folder is looked at.
+    static constexpr std::uint32_t kProbedFirst = 32;
+    // Bytes of a folder's reported size that a read of its listing gets through in the time
+    // of one probe (measured on ext4; see the naming benchmark).
+    static constexpr double kFolderBytesPerProbe = 200;
+    // The share of the estimated cost of a read that is spent probing before it.
+    static constexpr double kProbeShare = 0.25;
+
+    enum class State
+    {
+        kProbing,
+        kListed,
+        kProbeOnly
+    };
+
+    // How many numbers to probe before reading; past kProbedFirst when the folder is large.
+    std::uint32_t ProbeBudget() const
+    {
+        const std::optional<std::string> folder = SystemName(mBase.mFolder);
+        struct stat st;
+        if (!folder || stat(folder->c_str(), &st) != 0)
+            return std::numeric_limits<std::uint32_t>::max();
+        const double probes = kProbeShare * static_cast<double>(st.st_size) / kFolderBytesPerProbe;
+        return probes >= std::numeric_limits<std::uint32_t>::max()
+                   ? std::numeric_limits<std::uint32_t>::max()
+                   : std::max(kProbedFirst, static_cast<std::uint32_t>(probes));
+    }
+
+    bool FoldsCase() const
+    {
+        UTF16String name = MakeNumberedFilename(mBase, 1).substr(mBase.mFolder.size());
+        bool flipped = false;
+        for (char16_t& unit : name)
+        {
+            if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'))
+            {
+                unit ^= 0x20;
+                flipped = true;
+            }
+        }
+        if (!flipped)
+            return false;
+        try
+        {
+            return Tarn::PathUtils::ExistsOnDisk(mBase.mFolder + name, false);
+        }
+        catch (const vyrcore::filesupport::file_exception&)
+        {
+            return true; // unknown: keep to the probes
+        }
+    }
+
+    const NumberingParts& mBase;
+    std::vector<const NumberingParts*> mFamilies;
+    State mState = State::kProbing;
+    std::optional<std::uint32_t> mProbeBudget;
+    FolderListing mListing;
+};
 
 // The output title with the characters a file name may not hold replaced. "." and ".." would
 // name a folder rather than a file, so they are replaced as a whole.
@@ -129,9 +355,16 @@ UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
         return base;
 
     std::vector<UTF16String> lowerRelated;
+    std::vector<NumberingParts> relatedParts;
     lowerRelated.reserve(related.size());
+    relatedParts.reserve(related.size());
     for (const UTF16String& path : related)
+    {
         lowerRelated.push_back(vyrcore::string::ToLowerCase(path));
+        relatedParts.push_back(SplitForNumbering(path));
+    }
+    const NumberingParts baseParts = SplitForNumbering(base);
+    ListingShortcut shortcut(baseParts, relatedParts);
 
     const auto isTaken = [&](const UTF16String& inName)
     {
@@ -152,16 +385,18 @@ UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
     };
     const auto numberBlocked = [&](std::uint32_t inNumber)
     {
-        return std::any_of(related.begin(), related.end(),
-                           [&](const UTF16String& inPath) {
+        return std::any_of(relatedParts.begin(), relatedParts.end(),
+                           [&](const NumberingParts& inParts) {
                                return Tarn::PathUtils::ExistsOnDisk(
-                                   MakeNumberedFilename(inPath, inNumber), false);
+                                   MakeNumberedFilename(inParts, inNumber), false);
                            });
     };
     const auto numbered = [&](std::uint32_t inNumber)
-    { return MakeNumberedFilename(base, inNumber); };
+    { return MakeNumberedFilename(baseParts, inNumber); };
+    const auto knownTaken = [&](std::uint32_t inNumber) { return shortcut.KnownTaken(inNumber); };
 
-    return detail::SearchFreeName<std::uint32_t>(base, isTaken, numberBlocked, numbered);
+    return detail::SearchFreeName<std::uint32_t>(base, isTaken, numberBlocked, numbered,
+                                                 knownTaken);
 }
 
 void AddName(const UTF16String& inName)

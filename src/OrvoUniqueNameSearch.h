@@ -17,9 +17,15 @@ namespace detail
 // the base path numbered with n. inBase is tried first, then the numbers 1, 2 ... up to and
 // including the counter's largest value, each once. When every one is taken the assertion
 // "number < max" is reported and the result is empty.
-template <class Counter, class IsTaken, class NumberBlocked, class Numbered>
+//
+// inKnownTaken(n) may tell without any test that n is taken (a folder listing that holds one
+// of its names): such a number is skipped untested, and every other number is tested in full.
+// So as long as inKnownTaken claims only numbers that the tests would find taken, the result
+// is that of the plain search, whatever it leaves unclaimed.
+template <class Counter, class IsTaken, class NumberBlocked, class Numbered, class KnownTaken>
 vyrcore::UTF16String SearchFreeName(const vyrcore::UTF16String& inBase, IsTaken&& inIsTaken,
-                                    NumberBlocked&& inNumberBlocked, Numbered&& inNumbered)
+                                    NumberBlocked&& inNumberBlocked, Numbered&& inNumbered,
+                                    KnownTaken&& inKnownTaken)
 {
     static_assert(std::numeric_limits<Counter>::is_integer &&
                   !std::numeric_limits<Counter>::is_signed);
@@ -28,7 +34,7 @@ vyrcore::UTF16String SearchFreeName(const vyrcore::UTF16String& inBase, IsTaken&
     constexpr Counter kMax = std::numeric_limits<Counter>::max();
     for (Counter number = 1;; ++number)
     {
-        if (!inNumberBlocked(number))
+        if (!inKnownTaken(number) && !inNumberBlocked(number))
         {
             vyrcore::UTF16String name = inNumbered(number);
             if (!inIsTaken(name))

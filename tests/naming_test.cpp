@@ -1,6 +1,7 @@
 // Automatic unique output file names and the reserved-name set, on real temporary folders.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -290,27 +291,142 @@ TEST_F(NamingTest, NamesAreNotNormalised)
     EXPECT_EQ(Generate(u".mp4"), Out("clip.mp4"));
 }
 
-// The search's end, reached with an 8-bit counter.
+// Past the first few numbers the search reads the folder's listing instead of testing each
+// name on disk; every rule of the plain search holds the same there. Each case's folder holds
+// clip.mp4 and clip_1.mp4 ... clip_60.mp4, and the names given.
+TEST_F(NamingTest, CrowdedFoldersGiveTheNamesOfThePlainSearch)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> onDisk;
+        std::vector<std::string> removed;
+        std::vector<UTF16String> otherExtensions;
+        std::vector<std::string> otherPaths; // names in the output folder
+        std::vector<std::string> reserved;   // names in the output folder, reserved upper-cased
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"next number", {}, {}, {}, {}, {}, "clip_61.mp4"},
+        {"gap past the first numbers", {}, {"clip_45.mp4"}, {}, {}, {}, "clip_45.mp4"},
+        {"reserved", {}, {}, {}, {}, {"clip_61.mp4"}, "clip_62.mp4"},
+        {"related extension numbered", {"clip_61.wav"}, {}, {u".wav"}, {}, {}, "clip_62.mp4"},
+        {"related extension blocks a gap",
+         {"clip_45.wav"},
+         {"clip_45.mp4", "clip_50.mp4"},
+         {u".wav"},
+         {},
+         {},
+         "clip_50.mp4"},
+        {"related path numbered", {"side_61.xml"}, {}, {}, {"side.xml"}, {}, "clip_62.mp4"},
+        {"related path equal in other letter case", {}, {}, {}, {"CLIP_61.MP4"}, {}, "clip_62.mp4"},
+        {"dangling link and folder",
+         {"->clip_61.mp4", "clip_62.mp4/"},
+         {},
+         {},
+         {},
+         {},
+         "clip_63.mp4"},
+        {"names that only look numbered",
+         {"clip_061.mp4", "clip_61.mp4.part", "clip_61x.mp4", "xclip_61.mp4", "clip_+61.mp4",
+          "clip_4294967357.mp4", "clip_61"},
+         {},
+         {},
+         {},
+         {},
+         "clip_61.mp4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mOut);
+        fs::create_directory(mOut);
+        UniqueName::ClearNamesSet();
+        Touch("clip.mp4");
+        for (int i = 1; i <= 60; ++i)
+            Touch("clip_" + std::to_string(i) + ".mp4");
+        for (const std::string& name : c.removed)
+            fs::remove(mOut / name);
+        for (const std::string& name : c.onDisk)
+        {
+            if (name.starts_with("->"))
+                fs::create_symlink(mOut / "nowhere", mOut / name.substr(2));
+            else if (name.ends_with("/"))
+                fs::create_directory(mOut / name);
+            else
+                Touch(name);
+        }
+        for (const std::string& name : c.reserved)
+            UniqueName::AddName(UpperAscii(Out(name)));
+        std::vector<UTF16String> otherPaths;
+        for (const std::string& name : c.otherPaths)
+            otherPaths.push_back(Out(name));
+
+        EXPECT_EQ(U8(Generate(u".mp4", c.otherExtensions, u"", otherPaths)), U8(Out(c.expected)));
+    }
+}
+
+TEST_F(NamingTest, CrowdedFoldersNumberRelatedPathsOfOtherFoldersOnDisk)
+{
+    const fs::path elsewhere = orvo::test::MakeTempDir("elsewhere");
+    for (int i = 0; i <= 60; ++i)
+        Touch(i == 0 ? "clip.mp4" : "clip_" + std::to_string(i) + ".mp4");
+    orvo::test::WriteFileBytes(elsewhere / "side_61.xml", "");
+    orvo::test::WriteFileBytes(elsewhere / "side_62.xml", "");
+    EXPECT_EQ(Generate(u".mp4", {}, u"", {U16((elsewhere / "side.xml").string())}),
+              Out("clip_63.mp4"));
+}
+
+TEST_F(NamingTest, CrowdedFoldersWithoutExtensionOrWithWideTitles)
+{
+    struct Case
+    {
+        const char* what;
+        UTF16String extension;
+        UTF16String title;
+        std::string title8; // the title in UTF-8
+    };
+    const Case cases[] = {
+        {"no extension", u"", u"clip", "clip"},
+        {"title beyond ASCII", u".mp4", u"cl\u00e9 \u6587", "cl\u00e9 \u6587"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mOut);
+        fs::create_directory(mOut);
+        const std::string extension8 = U8(c.extension);
+        Touch(c.title8 + extension8);
+        for (int i = 1; i <= 60; ++i)
+            Touch(c.title8 + "_" + std::to_string(i) + extension8);
+        Touch(c.title8 + "_61.wav"); // another extension's name does not take it
+        EXPECT_EQ(U8(Generate(c.extension, {}, c.title)), U8(Out(c.title8 + "_61" + extension8)));
+    }
+}
+
+// The number search on its own, with an 8-bit counter so that its end can be reached: every
+// name but the one numbered inFreeNumber is taken, inBlockedNumber is blocked by a related
+// path, and a listing claims inListed as taken without a test.
 struct SearchProbe
 {
     std::vector<unsigned> numbersTried;
-    UTF16String Search(unsigned inFreeNumber, unsigned inBlockedNumber)
+    UTF16String Search(unsigned inFreeNumber, unsigned inBlockedNumber,
+                       const std::set<unsigned>& inListed = {})
     {
+        const auto name = [](unsigned inNumber) {
+            return u"/out/clip_" + vyrcore::string::AsciiToUTF16(std::to_string(inNumber)) +
+                   u".mp4";
+        };
         return UniqueName::detail::SearchFreeName<std::uint8_t>(
             u"/out/clip.mp4",
-            [&](const UTF16String& inName)
-            {
-                return inName != u"/out/clip_" +
-                                     vyrcore::string::AsciiToUTF16(std::to_string(inFreeNumber)) +
-                                     u".mp4";
-            },
+            [&](const UTF16String& inName) { return inName != name(inFreeNumber); },
             [&](std::uint8_t inNumber) { return inNumber == inBlockedNumber; },
             [&](std::uint8_t inNumber)
             {
                 numbersTried.push_back(inNumber);
-                return u"/out/clip_" + vyrcore::string::AsciiToUTF16(std::to_string(inNumber)) +
-                       u".mp4";
-            });
+                return name(inNumber);
+            },
+            [&](std::uint8_t inNumber) { return inListed.contains(inNumber); });
     }
 };
 
@@ -332,6 +448,24 @@ TEST(SearchFreeName, EndsWithAReportAndAnEmptyResultWhenEveryNumberIsTaken)
     SearchProbe probe;
     EXPECT_EQ(probe.Search(/*never free*/ 0, /*none blocked*/ 0), u"");
     EXPECT_EQ(probe.numbersTried.size(), 255u) << "the counter does not wrap round";
+    EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"number < max"});
+}
+
+// A listing that misses names the tests find (a folder that folds letter case, a file made
+// since it was read) only costs tests: the result stays that of the plain search.
+TEST(SearchFreeName, SkipsListedNumbersUntestedAndTestsTheRestInFull)
+{
+    SearchProbe probe;
+    EXPECT_EQ(probe.Search(10, 0, {1, 2, 3, 4, 5, 7, 11}), u"/out/clip_10.mp4");
+    EXPECT_EQ(probe.numbersTried, (std::vector<unsigned>{6, 8, 9, 10}));
+
+    orvo::test::AssertCapture asserts;
+    SearchProbe listedToTheEnd;
+    std::set<unsigned> all;
+    for (unsigned number = 1; number <= 255; ++number)
+        all.insert(number);
+    EXPECT_EQ(listedToTheEnd.Search(0, 0, all), u"");
+    EXPECT_TRUE(listedToTheEnd.numbersTried.empty());
     EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"number < max"});
 }
 } // namespace
