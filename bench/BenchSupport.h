@@ -81,7 +81,7 @@ public:
             return;
         }
         const double ratio = ours / peer;
-        std::printf("%-*s %6.3f  (target <= %.1f: %s)\n", mLabelWidth, inWhat, ratio, inTarget,
+        std::printf("%-*s %6.3f  (target <= %.2f: %s)\n", mLabelWidth, inWhat, ratio, inTarget,
                     Verdict(ratio, inTarget));
     }
 

@@ -1,31 +1,48 @@
-// Cost of choosing a unique output name in a folder that already holds clip.mp4 and
-// clip_1.mp4 ... clip_N.mp4, against the floor: one bare stat() per number tried, for the
-// same names, in the same run. Also the cost of one lookup in a set of 100,000 reserved names.
+// Cost of choosing a unique output name, side by side with what it is judged against, in one
+// run:
+//
+// - the number-by-number search the library made before it read folder listings ("in order"):
+//   the plain name, then one lstat per number, each name built from a fresh split of the path;
+// - the bare floors: N + 1 lstat() calls of the names that search tests, and one read of the
+//   folder's listing (readdir, no stat per entry) plus one lstat().
+//
+// Folders: clip.mp4 and clip_1.mp4 ... clip_N.mp4; the same with 100,000 unrelated files; and
+// an empty folder filled with N outputs one by one (each call's name is created before the
+// next call). Run with --benchmark_repetitions=3 (or more) on a quiet machine: the ratios are
+// then taken from the medians. Filling 10,000 outputs in order takes about a minute a run.
 //
 // The process runs with HOME in a temporary folder, so the preference store it loads and the
 // folders it fills are its own and go away at the end.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AppUtils.h"
 #include "BenchSupport.h"
 #include "Preferences.h"
+#include "Tarn/PathUtils.h"
 #include "vyrcore/string.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 namespace UniqueName = Orvo::foundation::AppUtils::PathUtils::UniqueName;
+using Orvo::foundation::CPreferences;
 using vyrcore::UTF16String;
 
-const int kCounts[] = {10, 100, 1000, 10000};
+const int kCounts[] = {0, 1, 10, 1000, 10000};
+const int kFillCounts[] = {1000, 10000};
+constexpr int kUnrelatedFiles = 100000;
+constexpr int kNumberedAmongUnrelated = 20;
 constexpr int kReservedNames = 100000;
 
 fs::path& Root()
@@ -34,19 +51,34 @@ fs::path& Root()
     return sRoot;
 }
 
-// A folder holding clip.mp4 and clip_1.mp4 ... clip_N.mp4, made once per N.
-const fs::path& FolderWith(int inCount)
+void Touch(const fs::path& inPath)
 {
-    static std::map<int, fs::path> sFolders;
-    auto found = sFolders.find(inCount);
+    const int fd = open(inPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        close(fd);
+}
+
+std::string NumberedName(int inNumber)
+{
+    return inNumber == 0 ? "clip.mp4" : "clip_" + std::to_string(inNumber) + ".mp4";
+}
+
+// A folder holding clip.mp4 and clip_1.mp4 ... clip_N.mp4, and inUnrelated other files; made
+// once for each pair.
+const fs::path& FolderWith(int inCount, int inUnrelated = 0)
+{
+    static std::map<std::pair<int, int>, fs::path> sFolders;
+    auto found = sFolders.find({inCount, inUnrelated});
     if (found == sFolders.end())
     {
-        const fs::path folder = Root() / ("n" + std::to_string(inCount));
+        const fs::path folder =
+            Root() / ("n" + std::to_string(inCount) + "-u" + std::to_string(inUnrelated));
         fs::create_directories(folder);
-        std::ofstream(folder / "clip.mp4").put('x');
-        for (int i = 1; i <= inCount; ++i)
-            std::ofstream(folder / ("clip_" + std::to_string(i) + ".mp4")).put('x');
-        found = sFolders.emplace(inCount, folder).first;
+        for (int i = 0; i <= inCount; ++i)
+            Touch(folder / NumberedName(i));
+        for (int i = 0; i < inUnrelated; ++i)
+            Touch(folder / ("take-" + std::to_string(i) + ".mov"));
+        found = sFolders.emplace(std::make_pair(inCount, inUnrelated), folder).first;
     }
     return found->second;
 }
@@ -56,50 +88,158 @@ UTF16String Wide(const fs::path& inPath)
     return vyrcore::string::UTF8ToUTF16(inPath.string());
 }
 
-UTF16String Generate(const fs::path& inFolder)
+void SetIncrement(bool inOn)
 {
-    return UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {}, Wide(inFolder),
-                                                 u"", {});
+    CPreferences::GetInstance()->SetPref(Orvo::foundation::kPrefKey_IncrementOutputFilePath, inOn);
 }
 
-void CheckResult(benchmark::State& ioState, const fs::path& inFolder, int inCount)
+UTF16String Generate(const UTF16String& inFolder)
 {
-    const std::string expected = (inFolder / ("clip_" + std::to_string(inCount + 1) + ".mp4"));
-    if (vyrcore::string::UTF16ToUTF8(Generate(inFolder)) != expected)
-        ioState.SkipWithError("unexpected name");
+    return UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {}, inFolder, u"",
+                                                 {});
 }
 
-// arg 0: N; arg 1: names reserved elsewhere (0 or 1), which makes every number tried also a
-// lookup in the set.
-void BM_GenerateAutomaticFileName(benchmark::State& ioState)
+// The number-by-number search as the library made it before: every number's name built from a
+// fresh split of the base path, then tested with one lstat.
+UTF16String InOrderSearch(const UTF16String& inBase)
+{
+    if (!Tarn::PathUtils::ExistsOnDisk(inBase, false))
+        return inBase;
+    for (std::uint32_t number = 1;; ++number)
+    {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
+        const UTF16String name =
+            Tarn::PathUtils::GetFullDirectoryPart(inBase) + Tarn::PathUtils::GetFilePart(inBase) +
+            u'_' + vyrcore::string::AsciiToUTF16(digits, static_cast<std::size_t>(end - digits)) +
+            Tarn::PathUtils::GetExtensionPart(inBase);
+        if (!Tarn::PathUtils::ExistsOnDisk(name, false))
+            return name;
+    }
+}
+
+// The whole call as it was: the plain path (what the library returns with numbering off), then
+// the number-by-number search. Numbering must be off while it runs.
+UTF16String GenerateInOrder(const UTF16String& inFolder)
+{
+    return InOrderSearch(Generate(inFolder));
+}
+
+bool CheckName(benchmark::State& ioState, const UTF16String& inName, const fs::path& inExpected)
+{
+    if (vyrcore::string::UTF16ToUTF8(inName) == inExpected.string())
+        return true;
+    ioState.SkipWithError(("unexpected name " + vyrcore::string::UTF16ToUTF8(inName)).c_str());
+    return false;
+}
+
+// arg 0: N; arg 1: unrelated files in the folder; arg 2 (ours only): 1 to reserve a name in
+// another folder, which makes every name tested also a lookup in the reserved-name set.
+void BM_Call(benchmark::State& ioState)
 {
     const int count = static_cast<int>(ioState.range(0));
-    const fs::path& folder = FolderWith(count);
+    const fs::path& folder = FolderWith(count, static_cast<int>(ioState.range(1)));
+    const UTF16String wide = Wide(folder);
     UniqueName::ClearNamesSet();
-    if (ioState.range(1) != 0)
+    if (ioState.range(2) != 0)
         UniqueName::AddName(u"/elsewhere/clip.mp4");
-    CheckResult(ioState, folder, count);
-    for (auto _ : ioState)
-        benchmark::DoNotOptimize(Generate(folder));
+    if (CheckName(ioState, Generate(wide), folder / NumberedName(count + 1)))
+    {
+        for (auto _ : ioState)
+            benchmark::DoNotOptimize(Generate(wide));
+    }
     UniqueName::ClearNamesSet();
 }
 
-// The floor: stat() of clip.mp4, clip_1.mp4 ... clip_N+1.mp4, the names the search tests.
-void BM_BareStat(benchmark::State& ioState)
+void BM_InOrderCall(benchmark::State& ioState)
+{
+    const int count = static_cast<int>(ioState.range(0));
+    const fs::path& folder = FolderWith(count, static_cast<int>(ioState.range(1)));
+    const UTF16String wide = Wide(folder);
+    SetIncrement(false);
+    if (CheckName(ioState, GenerateInOrder(wide), folder / NumberedName(count + 1)))
+    {
+        for (auto _ : ioState)
+            benchmark::DoNotOptimize(GenerateInOrder(wide));
+    }
+    SetIncrement(true);
+}
+
+// lstat() of clip.mp4, clip_1.mp4 ... clip_N+1.mp4, the names the in-order search tests.
+void BM_BareLstat(benchmark::State& ioState)
 {
     const int count = static_cast<int>(ioState.range(0));
     const fs::path& folder = FolderWith(count);
-    std::vector<std::string> names{(folder / "clip.mp4").string()};
-    for (int i = 1; i <= count + 1; ++i)
-        names.push_back((folder / ("clip_" + std::to_string(i) + ".mp4")).string());
+    std::vector<std::string> names;
+    for (int i = 0; i <= count + 1; ++i)
+        names.push_back((folder / NumberedName(i)).string());
     for (auto _ : ioState)
     {
         for (const std::string& name : names)
         {
             struct stat st;
-            benchmark::DoNotOptimize(stat(name.c_str(), &st));
+            benchmark::DoNotOptimize(lstat(name.c_str(), &st));
         }
     }
+}
+
+// One read of the folder's listing, then one lstat() of the next name.
+std::size_t ReadListing(const std::string& inFolder, const std::string& inNext)
+{
+    std::size_t entries = 0;
+    if (DIR* dir = opendir(inFolder.c_str()))
+    {
+        while (const dirent* entry = readdir(dir))
+        {
+            benchmark::DoNotOptimize(entry->d_name[0]);
+            ++entries;
+        }
+        closedir(dir);
+    }
+    struct stat st;
+    benchmark::DoNotOptimize(lstat(inNext.c_str(), &st));
+    return entries;
+}
+
+void BM_ListingFloor(benchmark::State& ioState)
+{
+    const int count = static_cast<int>(ioState.range(0));
+    const fs::path& folder = FolderWith(count);
+    const std::string next = (folder / NumberedName(count + 1)).string();
+    for (auto _ : ioState)
+        benchmark::DoNotOptimize(ReadListing(folder.string(), next));
+}
+
+// Fills an empty folder with N outputs, one call each, every name created before the next
+// call. arg 0: N; arg 1: 0 ours, 1 in order, 2 the floor (one read of the listing, one lstat
+// and the file's creation per output).
+void BM_Fill(benchmark::State& ioState)
+{
+    const int count = static_cast<int>(ioState.range(0));
+    const int way = static_cast<int>(ioState.range(1));
+    const fs::path folder = Root() / ("fill-" + std::to_string(way));
+    const UTF16String wide = Wide(folder);
+    UniqueName::ClearNamesSet();
+    SetIncrement(way != 1);
+    for (auto _ : ioState)
+    {
+        ioState.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ioState.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+        {
+            const fs::path expected = folder / NumberedName(i);
+            if (way == 2)
+                ReadListing(folder.string(), expected.string());
+            else if (!CheckName(ioState, way == 0 ? Generate(wide) : GenerateInOrder(wide),
+                                expected))
+                break;
+            Touch(expected);
+        }
+    }
+    SetIncrement(true);
+    fs::remove_all(folder);
 }
 
 // A free name in an empty folder with no reserved name (arg 0) or 100,000 of them (arg 1):
@@ -108,6 +248,7 @@ void BM_FreeNameWithReservedNames(benchmark::State& ioState)
 {
     const fs::path folder = Root() / "empty";
     fs::create_directories(folder);
+    const UTF16String wide = Wide(folder);
     UniqueName::ClearNamesSet();
     if (ioState.range(0) != 0)
     {
@@ -116,60 +257,122 @@ void BM_FreeNameWithReservedNames(benchmark::State& ioState)
                                 vyrcore::string::AsciiToUTF16(std::to_string(i)) + u".MP4");
     }
     for (auto _ : ioState)
-        benchmark::DoNotOptimize(Generate(folder));
+        benchmark::DoNotOptimize(Generate(wide));
     UniqueName::ClearNamesSet();
 }
 
-void CountArgs(benchmark::internal::Benchmark* ioBench)
+void CallArgs(benchmark::internal::Benchmark* ioBench, bool inWithReserved)
 {
     for (int count : kCounts)
-        ioBench->Args({count, 0});
-    for (int count : kCounts)
-        ioBench->Args({count, 1});
+        ioBench->Args({count, 0, 0});
+    ioBench->Args({kNumberedAmongUnrelated, kUnrelatedFiles, 0});
+    if (inWithReserved)
+    {
+        for (int count : kCounts)
+            ioBench->Args({count, 0, 1});
+    }
 }
 
-BENCHMARK(BM_GenerateAutomaticFileName)->Apply(CountArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareStat)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+void FillArgs(benchmark::internal::Benchmark* ioBench)
+{
+    for (int count : kFillCounts)
+    {
+        for (int way = 0; way < 3; ++way)
+            ioBench->Args({count, way});
+    }
+}
+
+BENCHMARK(BM_Call)
+    ->Apply([](benchmark::internal::Benchmark* ioBench) { CallArgs(ioBench, true); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InOrderCall)
+    ->Apply([](benchmark::internal::Benchmark* ioBench) { CallArgs(ioBench, false); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareLstat)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill)->Apply(FillArgs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeNameWithReservedNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void PrintRatios(const orvo::bench::RatioReporter& inReporter)
+{
+    std::printf("\nOne call, N numbered outputs:\n");
+    for (int count : {0, 1, 10})
+    {
+        const std::string n = std::to_string(count);
+        const std::string ours = "BM_Call/" + n + "/0/0";
+        inReporter.PrintRatio(("N=" + n + " ours / in order").c_str(), ours,
+                              "BM_InOrderCall/" + n + "/0/0", 1.05);
+        inReporter.PrintRatio(("N=" + n + " ours / N+1 bare lstat").c_str(), ours,
+                              "BM_BareLstat/" + n, 1.3);
+    }
+    for (int count : {1000, 10000})
+    {
+        const std::string n = std::to_string(count);
+        const std::string floor = "BM_ListingFloor/" + n;
+        inReporter.PrintRatio(("N=" + n + " ours / listing + lstat").c_str(),
+                              "BM_Call/" + n + "/0/0", floor, 1.5);
+        inReporter.PrintRatio(("N=" + n + " ours, a name reserved elsewhere").c_str(),
+                              "BM_Call/" + n + "/0/1", floor, 1.5);
+        inReporter.PrintRatio(("N=" + n + " in order / listing + lstat (no target)").c_str(),
+                              "BM_InOrderCall/" + n + "/0/0", floor, 1000);
+    }
+    const std::string crowded =
+        std::to_string(kNumberedAmongUnrelated) + "/" + std::to_string(kUnrelatedFiles) + "/0";
+    inReporter.PrintRatio("N=20 among 100,000 others, ours / in order", "BM_Call/" + crowded,
+                          "BM_InOrderCall/" + crowded, 1.0);
+
+    std::printf("\nFilling a folder one by one:\n");
+    for (int count : kFillCounts)
+    {
+        const std::string n = std::to_string(count);
+        inReporter.PrintRatio(("N=" + n + " ours / listing per call").c_str(),
+                              "BM_Fill/" + n + "/0/real_time",
+                              "BM_Fill/" + n + "/2/real_time", 2.0);
+        inReporter.PrintRatio(("N=" + n + " in order / listing per call (no target)").c_str(),
+                              "BM_Fill/" + n + "/1/real_time",
+                              "BM_Fill/" + n + "/2/real_time", 1000);
+    }
+
+    double none = 0, many = 0;
+    if (inReporter.Get("BM_FreeNameWithReservedNames/0", none) &&
+        inReporter.Get("BM_FreeNameWithReservedNames/1", many))
+        std::printf("\nLookup in a set of %d reserved names: %.3f us (free name %.3f us with the "
+                    "set, %.3f us without)\n",
+                    kReservedNames, many - none, many, none);
+
+    // What the search's estimate of a listing's cost rests on: folder bytes (as stat reports
+    // the folder's size) that a read of the listing gets through in the time of one lstat.
+    double listing = 0, lstats = 0;
+    struct stat st;
+    if (inReporter.Get("BM_ListingFloor/10000", listing) &&
+        inReporter.Get("BM_BareLstat/10", lstats) && listing > 0 &&
+        stat(FolderWith(10000).c_str(), &st) == 0)
+        std::printf("Folder bytes read per lstat: %.0f (folder of 10,001 names: %lld bytes)\n",
+                    static_cast<double>(st.st_size) / (listing / (lstats / 12)),
+                    static_cast<long long>(st.st_size));
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     Root() = orvo::bench::MakeTemporaryHome("orvo-naming-bench");
-    Orvo::foundation::CPreferences* prefs = Orvo::foundation::CPreferences::GetInstance();
-    prefs->SetPref(Orvo::foundation::kPrefKey_IncrementOutputFilePath, true);
-    prefs->SetPref(Orvo::foundation::kPrefKey_UseOutputFilePath, false);
+    SetIncrement(true);
+    CPreferences::GetInstance()->SetPref(Orvo::foundation::kPrefKey_UseOutputFilePath, false);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    orvo::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nGenerateAutomaticFileName / bare stat of the same names (target <= 1.5)\n");
+    // Every folder is made before the first measurement, so that none is measured while the
+    // system still settles the files just written.
     for (int count : kCounts)
-    {
-        const std::string n = std::to_string(count);
-        double floor = 0, plain = 0, withSet = 0;
-        if (!reporter.Get("BM_BareStat/" + n, floor) || floor <= 0)
-            continue;
-        if (reporter.Get("BM_GenerateAutomaticFileName/" + n + "/0", plain))
-            std::printf("N=%-6s %6.3f  (%s)", n.c_str(), plain / floor,
-                        orvo::bench::Verdict(plain / floor, 1.5));
-        if (reporter.Get("BM_GenerateAutomaticFileName/" + n + "/1", withSet))
-            std::printf("   with a reserved name elsewhere: %6.3f  (%s)", withSet / floor,
-                        orvo::bench::Verdict(withSet / floor, 1.5));
-        std::printf("\n");
-    }
-    double none = 0, many = 0;
-    if (reporter.Get("BM_FreeNameWithReservedNames/0", none) &&
-        reporter.Get("BM_FreeNameWithReservedNames/1", many))
-        std::printf("Lookup in a set of %d reserved names: %.3f us (free name %.3f us with the "
-                    "set, %.3f us without)\n",
-                    kReservedNames, many - none, many, none);
+        FolderWith(count);
+    FolderWith(kNumberedAmongUnrelated, kUnrelatedFiles);
+    orvo::bench::RatioReporter reporter(52);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
 
     benchmark::Shutdown();
-    Orvo::foundation::CPreferences::Terminate();
+    CPreferences::Terminate();
     std::error_code ignored;
     fs::remove_all(Root(), ignored);
     return 0;
