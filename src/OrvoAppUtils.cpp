@@ -24,6 +24,7 @@
 #include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/fileutils.h"
+#include "vyrcore/paths.h"
 #include "vyrcore/string.h"
 #include "vyrcore/utility.h"
 #include "vyrui/pictor.h"
@@ -72,15 +73,6 @@ UTF16String MakeNumberedFilename(const NumberingParts& inParts, std::uint32_t in
     return numbered;
 }
 
-// The system's form of a file name or folder path, or nothing when it has none that names
-// exactly that file (a NUL, an unpaired surrogate): such names are left to the disk test.
-std::optional<std::string> SystemName(const UTF16String& inName)
-{
-    if (inName.find(u'\0') != UTF16String::npos || !vyrcore::string::IsValidUTF16(inName))
-        return std::nullopt;
-    return vyrcore::string::UTF16ToUTF8(inName);
-}
-
 // The numbers in a folder's listing of the names numbered from some paths, read with readdir
 // alone (no stat per entry). A name the listing holds exists, so a search may skip it. A name
 // missing from it may still exist: it may have appeared since, or the file system may find it
@@ -90,17 +82,19 @@ class FolderListing
 public:
     // Reads inFolder (a full folder part) for the numbered names of each of inFamilies, which
     // all lie in it. False, with nothing known, when the folder cannot be read or a name has no
-    // system form.
+    // system form (and so no file on disk).
     bool Read(const UTF16String& inFolder, const std::vector<const NumberingParts*>& inFamilies)
     {
-        const std::optional<std::string> folder = SystemName(inFolder);
+        const std::optional<std::string> folder = vyrcore::paths::SystemPath(inFolder);
         if (!folder || folder->empty())
             return false;
         mFamilies.assign(inFamilies.size(), {});
         for (std::size_t i = 0; i < inFamilies.size(); ++i)
         {
-            const std::optional<std::string> head = SystemName(inFamilies[i]->mTitle + u'_');
-            const std::optional<std::string> tail = SystemName(inFamilies[i]->mExtension);
+            const std::optional<std::string> head =
+                vyrcore::paths::SystemPath(inFamilies[i]->mTitle + u'_');
+            const std::optional<std::string> tail =
+                vyrcore::paths::SystemPath(inFamilies[i]->mExtension);
             if (!head || !tail)
                 return false;
             mFamilies[i] = {*head, *tail, {}, 0};
@@ -203,7 +197,7 @@ public:
             if (inNumber - 1 < *mProbeBudget)
                 return false;
             mState = FoldsCase() || !mListing.Read(mBase.mFolder, mFamilies) ? State::kProbeOnly
-                                                                            : State::kListed;
+                                                                             : State::kListed;
             if (mState == State::kProbeOnly)
                 return false;
         }
@@ -218,7 +212,7 @@ private:
     static constexpr std::uint32_t kProbedFirst = 32;
     // Bytes of a folder's reported size that a read of its listing gets through in the time
     // of one probe (measured on ext4; see the naming benchmark).
-    static constexpr double kFolderBytesPerProbe = 200;
+    static constexpr double kFolderBytesPerProbe = 120;
     // The share of the estimated cost of a read that is spent probing before it.
     static constexpr double kProbeShare = 0.25;
 
@@ -232,7 +226,7 @@ private:
     // How many numbers to probe before reading; past kProbedFirst when the folder is large.
     std::uint32_t ProbeBudget() const
     {
-        const std::optional<std::string> folder = SystemName(mBase.mFolder);
+        const std::optional<std::string> folder = vyrcore::paths::SystemPath(mBase.mFolder);
         struct stat st;
         if (!folder || stat(folder->c_str(), &st) != 0)
             return std::numeric_limits<std::uint32_t>::max();

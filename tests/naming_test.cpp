@@ -1,11 +1,19 @@
 // Automatic unique output file names and the reserved-name set, on real temporary folders.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "AppUtils.h"
 #include "OrvoUniqueNameSearch.h"
@@ -402,6 +410,38 @@ TEST_F(NamingTest, CrowdedFoldersWithoutExtensionOrWithWideTitles)
         Touch(c.title8 + "_61.wav"); // another extension's name does not take it
         EXPECT_EQ(U8(Generate(c.extension, {}, c.title)), U8(Out(c.title8 + "_61" + extension8)));
     }
+}
+
+// Where the file system folds letter case, clip_1.mp4 is taken by CLIP_1.MP4, which a listing
+// of the folder shows only in its own letter case: the names stay those of the plain search.
+// The folder is a case-folding tmpfs mounted in a mount namespace of this test's own; where
+// the kernel cannot mount one, the test is skipped.
+TEST_F(NamingTest, FoldersThatFoldLetterCaseGiveTheNamesOfThePlainSearch)
+{
+    const fs::path mountPoint = orvo::test::MakeTempDir("casefold");
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "casefold") != 0)
+        GTEST_SKIP() << "no case-folding tmpfs can be mounted here: " << std::strerror(errno);
+    const fs::path folder = mountPoint / "out";
+    fs::create_directory(folder);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool folded = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_CASEFOLD_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0)
+        close(fd);
+    if (!folded)
+        GTEST_SKIP() << "the folder cannot be made to fold letter case";
+
+    orvo::test::WriteFileBytes(folder / "CLIP.MP4", "");
+    for (int i = 1; i <= 60; ++i)
+        orvo::test::WriteFileBytes(folder / ("CLIP_" + std::to_string(i) + ".MP4"), "");
+    ASSERT_TRUE(fs::exists(folder / "clip_60.mp4"));
+
+    EXPECT_EQ(U8(UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {},
+                                                       U16(folder.string()), u"", {})),
+              (folder / "clip_61.mp4").string());
 }
 
 // The number search on its own, with an 8-bit counter so that its end can be reached: every

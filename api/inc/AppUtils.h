@@ -35,6 +35,10 @@ using vyrcore::UTF8String;
 // and related paths are compared with letter case folded by vyrcore::string::ToLowerCase;
 // the disk follows the file system's rules.
 //
+// In a folder that already holds many numbered names of the output, the search reads the
+// folder's listing once instead of testing each number on disk; the name it chooses is the
+// same, and is tested on disk before it is proposed.
+//
 // Nothing here takes a lock: the search and the set operations must run on one thread at a
 // time. Another process may still create the proposed file before the caller does; the caller
 // reserves the path with AddName so that this application does not hand it out twice, and
