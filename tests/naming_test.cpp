@@ -1,4 +1,5 @@
 // Automatic unique output file names and the reserved-name set, on real temporary folders.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,36 @@ protected:
     UTF16String Out(const std::string& inName) const { return U16((mOut / inName).string()); }
 
     void Touch(const std::string& inName) const { orvo::test::WriteFileBytes(mOut / inName, ""); }
+
+    // An output folder holding inOnDisk ("->name" a dangling link, "name/" a folder, any other
+    // a file) and nothing else, and inReserved (names in it) reserved upper-cased alone.
+    void Prepare(const std::vector<std::string>& inOnDisk,
+                 const std::vector<std::string>& inReserved) const
+    {
+        fs::remove_all(mOut);
+        fs::create_directory(mOut);
+        UniqueName::ClearNamesSet();
+        for (const std::string& name : inOnDisk)
+        {
+            if (name.starts_with("->"))
+                fs::create_symlink(mOut / "nowhere", mOut / name.substr(2));
+            else if (name.ends_with("/"))
+                fs::create_directory(mOut / name);
+            else
+                Touch(name);
+        }
+        for (const std::string& name : inReserved)
+            UniqueName::AddName(UpperAscii(Out(name)));
+    }
+
+    // Paths of names in the output folder.
+    std::vector<UTF16String> Outs(const std::vector<std::string>& inNames) const
+    {
+        std::vector<UTF16String> paths;
+        for (const std::string& name : inNames)
+            paths.push_back(Out(name));
+        return paths;
+    }
 
     // The name proposed in the output folder for the source /media/clip.mov.
     UTF16String Generate(const UTF16String& inExtension,
@@ -168,18 +199,8 @@ TEST_F(NamingTest, NumbersPastReservedExistingAndRelatedNames)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        fs::remove_all(mOut);
-        fs::create_directory(mOut);
-        UniqueName::ClearNamesSet();
-        for (const std::string& name : c.onDisk)
-            Touch(name);
-        for (const std::string& name : c.reserved)
-            UniqueName::AddName(UpperAscii(Out(name)));
-        std::vector<UTF16String> otherPaths;
-        for (const std::string& name : c.otherPaths)
-            otherPaths.push_back(Out(name));
-
-        EXPECT_EQ(U8(Generate(c.extension, c.otherExtensions, c.title, otherPaths)),
+        Prepare(c.onDisk, c.reserved);
+        EXPECT_EQ(U8(Generate(c.extension, c.otherExtensions, c.title, Outs(c.otherPaths))),
                   U8(Out(c.expected)));
     }
 }
@@ -347,30 +368,17 @@ TEST_F(NamingTest, CrowdedFoldersGiveTheNamesOfThePlainSearch)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        fs::remove_all(mOut);
-        fs::create_directory(mOut);
-        UniqueName::ClearNamesSet();
-        Touch("clip.mp4");
+        std::vector<std::string> onDisk{"clip.mp4"};
         for (int i = 1; i <= 60; ++i)
-            Touch("clip_" + std::to_string(i) + ".mp4");
-        for (const std::string& name : c.removed)
-            fs::remove(mOut / name);
-        for (const std::string& name : c.onDisk)
         {
-            if (name.starts_with("->"))
-                fs::create_symlink(mOut / "nowhere", mOut / name.substr(2));
-            else if (name.ends_with("/"))
-                fs::create_directory(mOut / name);
-            else
-                Touch(name);
+            const std::string name = "clip_" + std::to_string(i) + ".mp4";
+            if (std::find(c.removed.begin(), c.removed.end(), name) == c.removed.end())
+                onDisk.push_back(name);
         }
-        for (const std::string& name : c.reserved)
-            UniqueName::AddName(UpperAscii(Out(name)));
-        std::vector<UTF16String> otherPaths;
-        for (const std::string& name : c.otherPaths)
-            otherPaths.push_back(Out(name));
-
-        EXPECT_EQ(U8(Generate(u".mp4", c.otherExtensions, u"", otherPaths)), U8(Out(c.expected)));
+        onDisk.insert(onDisk.end(), c.onDisk.begin(), c.onDisk.end());
+        Prepare(onDisk, c.reserved);
+        EXPECT_EQ(U8(Generate(u".mp4", c.otherExtensions, u"", Outs(c.otherPaths))),
+                  U8(Out(c.expected)));
     }
 }
 
