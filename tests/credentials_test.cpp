@@ -8,19 +8,17 @@
 #include <set>
 #include <string>
 
-#include "HT/testing/HT.h"
 #include "KeyringSupport.h"
-#include "OrvoVersion.h"
-#include "Preferences.h"
-#include "TestSupport.h"
-#include "vyrcore/config.h"
+#include "PrefsSupport.h"
 #include "vyrcore/securestore.h"
 
 using namespace Orvo::foundation;
 using orvo::test::AssertCapture;
 using orvo::test::KeyringEntries;
+using orvo::test::Prefs;
+using orvo::test::PrefsDir;
+using orvo::test::PrefsFile;
 using orvo::test::ReadFileBytes;
-using orvo::test::TestHome;
 using orvo::test::U16;
 namespace fs = std::filesystem;
 namespace proplist = vyrcore::proplist;
@@ -30,21 +28,6 @@ namespace
 {
 const UTF8String kToken("CloudToken");
 const UTF16String kOlderValue(u"older-t\u00F6ken-\U0001F511");
-
-fs::path PrefsDir()
-{
-    return TestHome() / "Documents" / "Corvane" / "Orvo Encoder" / "15.0";
-}
-
-fs::path PrefsFile()
-{
-    return PrefsDir() / "OrvoPrefs.xml";
-}
-
-CPreferences& Prefs()
-{
-    return *CPreferences::GetInstance();
-}
 
 // The file names in the preferences folder.
 std::set<std::string> PrefsFolderNames()
@@ -65,22 +48,17 @@ securestore::Answer StoredValue(const UTF16String& inUser, const UTF8String& inN
 // The text under inName in the "Orvo" list of the preference file, if any.
 bool FileHolds(const UTF8String& inName, UTF16String& outValue)
 {
-    proplist::PropList root;
-    proplist::utils::LoadPropList(U16(PrefsFile().string()), root, true);
-    const proplist::PropList* orvo = root.GetSubList(kOrvoPrefsListKey);
-    return orvo != nullptr && orvo->GetValue(inName, outValue);
+    return orvo::test::ReadOrvo(PrefsFile()).GetValue(inName, outValue);
 }
 
-class Credentials : public orvo::test::PrivateKeyringTest
+class Credentials : public orvo::test::StoreTest
 {
 protected:
     void SetUp() override
     {
-        PrivateKeyringTest::SetUp();
-        vyrcore::config::SetCompanyName(u"Corvane");
-        HT::testing::Reset();
+        ASSERT_TRUE(orvo::test::InPrivateKeyring());
+        StoreTest::SetUp();
     }
-    void TearDown() override { CPreferences::Terminate(); }
 
     // Leaves a preference file as an earlier version wrote it: what this store writes, plus
     // kOlderValue as a text under kToken in the "Orvo" list. Returns the bytes of the file
@@ -90,8 +68,7 @@ protected:
         Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Out"));
         Prefs().SaveCurrentPrefs();
         const std::string withoutCredential = ReadFileBytes(PrefsFile());
-        proplist::PropList root;
-        proplist::utils::LoadPropList(U16(PrefsFile().string()), root, true);
+        proplist::PropList root = orvo::test::ReadList(PrefsFile());
         root.GetOrCreateSubList(kOrvoPrefsListKey)->SetValue(kToken, kOlderValue);
         proplist::utils::SavePropList(U16(PrefsFile().string()), root);
         CPreferences::Terminate();

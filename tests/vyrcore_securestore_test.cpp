@@ -24,9 +24,11 @@ EntryKey Key(const std::u16string& inUser = u"alice", const std::string& inName 
     return EntryKey{kService, inUser, inName};
 }
 
-class SecureStore : public orvo::test::PrivateKeyringTest
+class SecureStore : public ::testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_TRUE(orvo::test::InPrivateKeyring()); }
+
     ISecureStore& mStore = GetSecureStore();
 };
 

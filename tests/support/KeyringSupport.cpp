@@ -24,11 +24,13 @@ SecretService* Service()
 }
 } // namespace
 
-void PrivateKeyringTest::SetUp()
+::testing::AssertionResult InPrivateKeyring()
 {
     const char* pid = std::getenv("ORVO_TEST_KEYRING_PID");
-    ASSERT_TRUE(pid != nullptr && *pid != '\0')
-        << "this suite must run inside tests/support/with-keyring.sh";
+    if (pid != nullptr && *pid != '\0')
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "this suite must run inside tests/support/with-keyring.sh";
 }
 
 std::vector<KeyringEntry> KeyringEntries(const std::string& inService)

@@ -20,13 +20,9 @@ struct KeyringEntry
     std::string secret; // the value's bytes
 };
 
-// Fails the test, before anything is stored, unless the process runs inside with-keyring.sh, so
-// that no test ever writes into a real user's keyring.
-class PrivateKeyringTest : public ::testing::Test
-{
-protected:
-    void SetUp() override;
-};
+// Success only inside with-keyring.sh. Every fixture of these suites asserts it before anything
+// is stored, so that no test ever writes into a real user's keyring.
+::testing::AssertionResult InPrivateKeyring();
 
 // Every entry of the schema inService in the keyring, read directly through libsecret.
 std::vector<KeyringEntry> KeyringEntries(const std::string& inService);
