@@ -174,14 +174,8 @@ class ListingShortcut
 {
 public:
     ListingShortcut(const NumberingParts& inBase, const std::vector<NumberingParts>& inRelated)
-        : mBase(inBase)
+        : mBase(inBase), mRelated(inRelated)
     {
-        mFamilies.push_back(&inBase);
-        for (const NumberingParts& related : inRelated)
-        {
-            if (related.mFolder == inBase.mFolder)
-                mFamilies.push_back(&related);
-        }
     }
 
     // True when the listing holds the base path, or a related path of its folder, numbered
@@ -196,8 +190,7 @@ public:
                 mProbeBudget = ProbeBudget();
             if (inNumber - 1 < *mProbeBudget)
                 return false;
-            mState = FoldsCase() || !mListing.Read(mBase.mFolder, mFamilies) ? State::kProbeOnly
-                                                                             : State::kListed;
+            mState = FoldsCase() || !ReadListing() ? State::kProbeOnly : State::kListed;
             if (mState == State::kProbeOnly)
                 return false;
         }
@@ -236,6 +229,18 @@ private:
                    : std::max(kProbedFirst, static_cast<std::uint32_t>(probes));
     }
 
+    // Reads the listing for the base path and the related paths of its folder.
+    bool ReadListing()
+    {
+        mFamilies.push_back(&mBase);
+        for (const NumberingParts& related : mRelated)
+        {
+            if (related.mFolder == mBase.mFolder)
+                mFamilies.push_back(&related);
+        }
+        return mListing.Read(mBase.mFolder, mFamilies);
+    }
+
     bool FoldsCase() const
     {
         UTF16String name = MakeNumberedFilename(mBase, 1).substr(mBase.mFolder.size());
@@ -261,7 +266,8 @@ private:
     }
 
     const NumberingParts& mBase;
-    std::vector<const NumberingParts*> mFamilies;
+    const std::vector<NumberingParts>& mRelated;
+    std::vector<const NumberingParts*> mFamilies; // those the listing was read for
     State mState = State::kProbing;
     std::optional<std::uint32_t> mProbeBudget;
     FolderListing mListing;

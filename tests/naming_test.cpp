@@ -1,19 +1,16 @@
 // Automatic unique output file names and the reserved-name set, on real temporary folders.
 #include <algorithm>
-#include <cerrno>
+#include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AppUtils.h"
@@ -420,37 +417,98 @@ TEST_F(NamingTest, CrowdedFoldersWithoutExtensionOrWithWideTitles)
     }
 }
 
+#ifdef ORVO_CASEFOLD_FS
+// A folder that matches names in any letter case (the view of a backing folder that
+// orvo_casefold_fs mounts), for as long as it lives. Mounted() is false where FUSE cannot
+// mount here.
+class CaseFoldingFolder
+{
+public:
+    explicit CaseFoldingFolder(const fs::path& inBacking)
+        : mMountPoint(orvo::test::MakeTempDir("folding"))
+    {
+        mHelper = fork();
+        if (mHelper == 0)
+        {
+            execl(ORVO_CASEFOLD_FS, ORVO_CASEFOLD_FS, inBacking.c_str(), mMountPoint.c_str(), "-f",
+                  "-s", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Mounted once the mount point's device is no longer its parent's; 5 s at most.
+        struct stat parent;
+        stat(mMountPoint.parent_path().c_str(), &parent);
+        for (int i = 0; i < 500 && mHelper > 0; ++i)
+        {
+            struct stat st;
+            if (stat(mMountPoint.c_str(), &st) == 0 && st.st_dev != parent.st_dev)
+            {
+                mMounted = true;
+                break;
+            }
+            if (waitpid(mHelper, nullptr, WNOHANG) == mHelper)
+            {
+                mHelper = -1; // it gave up: no FUSE here
+                break;
+            }
+            usleep(10000);
+        }
+    }
+
+    ~CaseFoldingFolder()
+    {
+        if (mHelper <= 0)
+            return;
+        kill(mHelper, SIGTERM); // it unmounts on its way out
+        for (int i = 0; i < 500 && waitpid(mHelper, nullptr, WNOHANG) == 0; ++i)
+            usleep(10000);
+        umount2(mMountPoint.c_str(), MNT_DETACH);
+    }
+
+    bool Mounted() const { return mMounted; }
+    const fs::path& Path() const { return mMountPoint; }
+
+private:
+    fs::path mMountPoint;
+    pid_t mHelper = -1;
+    bool mMounted = false;
+};
+
 // Where the file system folds letter case, clip_1.mp4 is taken by CLIP_1.MP4, which a listing
-// of the folder shows only in its own letter case: the names stay those of the plain search.
-// The folder is a case-folding tmpfs mounted in a mount namespace of this test's own; where
-// the kernel cannot mount one, the test is skipped.
+// shows only as it is stored: the names stay those of the plain search, whether the search
+// finds out that the folder folds case or learns it only from a listing that matches nothing.
 TEST_F(NamingTest, FoldersThatFoldLetterCaseGiveTheNamesOfThePlainSearch)
 {
-    const fs::path mountPoint = orvo::test::MakeTempDir("casefold");
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "casefold") != 0)
-        GTEST_SKIP() << "no case-folding tmpfs can be mounted here: " << std::strerror(errno);
-    const fs::path folder = mountPoint / "out";
-    fs::create_directory(folder);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    const bool folded = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                        (flags |= FS_CASEFOLD_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0)
-        close(fd);
-    if (!folded)
-        GTEST_SKIP() << "the folder cannot be made to fold letter case";
+    struct Case
+    {
+        const char* what;
+        bool firstNumberOnDisk;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the first number on disk in other letter case", true, "clip_61.mp4"},
+        {"the first number only reserved", false, "clip_61.mp4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path backing = orvo::test::MakeTempDir("backing");
+        orvo::test::WriteFileBytes(backing / "CLIP.MP4", "");
+        for (int i = c.firstNumberOnDisk ? 1 : 2; i <= 60; ++i)
+            orvo::test::WriteFileBytes(backing / ("CLIP_" + std::to_string(i) + ".MP4"), "");
+        const CaseFoldingFolder folder(backing);
+        if (!folder.Mounted())
+            GTEST_SKIP() << "FUSE cannot mount a folder here";
+        ASSERT_TRUE(fs::exists(folder.Path() / "clip_60.mp4"));
+        UniqueName::ClearNamesSet();
+        if (!c.firstNumberOnDisk)
+            UniqueName::AddName(U16((folder.Path() / "clip_1.mp4").string()));
 
-    orvo::test::WriteFileBytes(folder / "CLIP.MP4", "");
-    for (int i = 1; i <= 60; ++i)
-        orvo::test::WriteFileBytes(folder / ("CLIP_" + std::to_string(i) + ".MP4"), "");
-    ASSERT_TRUE(fs::exists(folder / "clip_60.mp4"));
-
-    EXPECT_EQ(U8(UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {},
-                                                       U16(folder.string()), u"", {})),
-              (folder / "clip_61.mp4").string());
+        EXPECT_EQ(U8(UniqueName::GenerateAutomaticFileName(u"/media/clip.mov", u".mp4", {},
+                                                           U16(folder.Path().string()), u"", {})),
+                  (folder.Path() / c.expected).string());
+    }
 }
+#endif
 
 // The number search on its own, with an 8-bit counter so that its end can be reached: every
 // name but the one numbered inFreeNumber is taken, inBlockedNumber is blocked by a related
