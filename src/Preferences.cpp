@@ -107,7 +107,7 @@ bool UserDocumentsTraceEnabled()
 // Documents / company / application / version, each folder created when missing. A folder
 // error stops the walk: the result is then the version folder if it had been named, else a
 // folder value with an empty path.
-Dir GetOrvoSystemPrefDirLocal()
+Dir GetOrvoSystemPrefDirLocal(bool inMake)
 {
     namespace config = vyrcore::config;
     namespace commondirs = vyrcore::filesupport::commondirs;
@@ -120,7 +120,7 @@ Dir GetOrvoSystemPrefDirLocal()
     Dir result;
     try
     {
-        if (!companyDir.Exists())
+        if (inMake && !companyDir.Exists())
             companyDir.Create();
 
         const bool brisk = Kord::IsRunningBrisk();
@@ -132,13 +132,13 @@ Dir GetOrvoSystemPrefDirLocal()
                 appName += kBetaFolderSuffix;
         }
         const Dir appDir(companyDir, appName);
-        if (!appDir.Exists())
+        if (inMake && !appDir.Exists())
             appDir.Create();
 
         const UTF16String version =
             brisk ? config::GetClientInternalVersion() : config::GetSuiteClientVersion_NumberOnly();
         result = Dir(appDir, version);
-        if (!result.Exists())
+        if (inMake && !result.Exists())
             result.Create();
     }
     catch (const dir_exception&)
@@ -259,6 +259,7 @@ void KeepDamagedCopy(const File& inFile)
 
 CPreferences* CPreferences::mPrefObject = nullptr;
 Dir CPreferences::sSystemPrefDir;
+bool CPreferences::sReadOnly = false;
 
 // ---- The instance
 
@@ -314,8 +315,17 @@ Dir CPreferences::GetSystemPrefsDir()
 {
     if (!sSystemPrefDir.FullPath().empty())
         return sSystemPrefDir;
-    sSystemPrefDir = GetOrvoSystemPrefDirLocal();
+    // A folder found without being made is not kept: a later call out of read-only use must
+    // still make it.
+    if (sReadOnly)
+        return GetOrvoSystemPrefDirLocal(false);
+    sSystemPrefDir = GetOrvoSystemPrefDirLocal(true);
     return sSystemPrefDir;
+}
+
+void CPreferences::SetReadOnly(bool inReadOnly)
+{
+    sReadOnly = inReadOnly;
 }
 
 File CPreferences::GetPrefsFile(const UTF16String& inUserName)
@@ -395,6 +405,8 @@ PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
 
 void CPreferences::WriteAllProps(const PropList& inProps)
 {
+    if (sReadOnly)
+        return;
     const File file = GetPrefsFile(GetCurrentUser());
     try
     {
@@ -414,7 +426,7 @@ void CPreferences::SaveCurrentPrefs()
         return;
     MoveCredentialsToSecureStore();
     // Nothing changed since the last load or save: the disk is not touched at all.
-    if (*mOrvoPropList == mSavedOrvoPropList)
+    if (sReadOnly || *mOrvoPropList == mSavedOrvoPropList)
         return;
     const File file = GetPrefsFile(GetCurrentUser());
     try
@@ -433,6 +445,8 @@ void CPreferences::SaveCurrentPrefs()
 
 int CPreferences::ClearPreferences()
 {
+    if (sReadOnly)
+        return -1;
     // The folder is deleted with everything in it, so it must be this store's own folder and
     // nothing else, for example not a documents folder that a mis-set configuration names.
     const Dir prefDir = Dir::PrefDir();
@@ -473,6 +487,8 @@ void CPreferences::LoadNuvoSettings()
 
 void CPreferences::SaveNuvoSettings()
 {
+    if (sReadOnly)
+        return;
     VYR_ASSERT_TEXT(sSystemPrefDir.Exists(), "sSystemPrefDir.Exists()", "");
     const File file = PrefsFolderFile(kNuvoPrefsFileName);
     if (!file.Exists())

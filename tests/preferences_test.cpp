@@ -296,6 +296,36 @@ TEST_F(PreferencesTest, SetCurrentUserWritesSettingsAndSurvivesARestart)
     EXPECT_EQ(login, u"2024-05-01");
 }
 
+TEST_F(PreferencesTest, ReadOnlyUseMakesNoFolderAndWritesNothing)
+{
+    // No folder yet: the store still answers with the path and the defaults, and makes nothing.
+    CPreferences::SetReadOnly(true);
+    EXPECT_EQ(U8(CPreferences::GetSystemPrefsDir().FullPath()), PrefsDir().string());
+    bool numbering = false;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_IncrementOutputFilePath, numbering));
+    EXPECT_TRUE(numbering);
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    Prefs().SetCurrentUser(u"alice", u"");
+    Prefs().WriteAllProps(proplist::PropList());
+    EXPECT_EQ(Prefs().ClearPreferences(), -1);
+    CPreferences::Terminate();
+    EXPECT_FALSE(fs::exists(TestHome() / "Documents"));
+
+    // Out of read-only use the folder is made; in it, an existing file is read as it is and
+    // left as it was.
+    CPreferences::SetReadOnly(false);
+    Prefs().SetPref(kPrefKey_IdleTime, 9.0);
+    CPreferences::Terminate();
+    const TreeState before = StateOf(PrefsDir());
+    CPreferences::SetReadOnly(true);
+    double idle = 0;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_IdleTime, idle));
+    EXPECT_EQ(idle, 9.0);
+    Prefs().SetPref(kPrefKey_IdleTime, 1.0);
+    CPreferences::Terminate();
+    EXPECT_EQ(StateOf(PrefsDir()), before);
+}
+
 TEST_F(PreferencesTest, SwitchingUsersKeepsOrDropsTheValuesInMemory)
 {
     WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/root-user</string>"));

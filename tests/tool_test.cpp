@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -36,11 +39,15 @@ std::string Quote(const std::string& inArg)
     return quoted + "'";
 }
 
-// Runs the tool with inArgs; the child inherits this process's HOME (the test's own).
-Result RunTool(const std::vector<std::string>& inArgs)
+const char* const kTool = ORVO_TEST_BINARY_DIR "/bin/orvo-foundation";
+
+// Runs the tool with inArgs (in the folder inCwd when given); the child inherits this
+// process's HOME (the test's own).
+Result RunTool(const std::vector<std::string>& inArgs, const fs::path& inCwd = {})
 {
     const fs::path dir = orvo::test::MakeTempDir("run");
-    std::string command = Quote(ORVO_TEST_BINARY_DIR "/bin/orvo-foundation");
+    std::string command = (inCwd.empty() ? "" : "cd " + Quote(inCwd.string()) + " && ") +
+                          Quote(kTool);
     for (const auto& arg : inArgs)
         command += " " + Quote(arg);
     command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) +
@@ -52,6 +59,60 @@ Result RunTool(const std::vector<std::string>& inArgs)
     result.err = orvo::test::ReadFileBytes(dir / "err");
     fs::remove_all(dir);
     return result;
+}
+
+// Starts the tool with inArgs, its standard output and error into files; returns its id.
+pid_t StartTool(const std::vector<std::string>& inArgs, const fs::path& inOut,
+                const fs::path& inErr)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, inOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, inErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> words{kTool};
+    words.insert(words.end(), inArgs.begin(), inArgs.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The hidden temporary outputs in inFolder.
+std::vector<fs::path> Temporaries(const fs::path& inFolder)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(inFolder))
+        if (entry.path().filename().string().rfind(".orvo-encoding-", 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+// Waits (at most ten seconds) until inFolder holds a temporary output.
+bool WaitForTemporary(const fs::path& inFolder)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (!Temporaries(inFolder).empty())
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+// A source large enough that its encoding is still running when a test interrupts it; sparse,
+// so that it costs nothing until copied.
+fs::path BigSource(const fs::path& inFolder)
+{
+    const fs::path path = inFolder / "big.mov";
+    std::ofstream(path).close();
+    fs::resize_file(path, 256u << 20);
+    return path;
 }
 
 // Runs a command with --json and parses what it printed.
@@ -196,6 +257,206 @@ TEST(Tool, QueueReplacesOnlyWhenTheUserAskedForFixedNames)
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().rfind(".orvo-encoding-", 0), std::string::npos)
             << "a temporary file was left behind: " << entry.path();
+}
+
+TEST(Tool, QueueFailsEachBadSourceAloneAndGoesOn)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "good.mov", Pattern(3000, 6));
+    fs::create_directories(dir / "folder.mov");
+    const std::vector<std::string> sources = {(dir / "missing.mov").string(), "/dev/null",
+                                              (dir / "folder.mov").string(),
+                                              (dir / "good.mov").string()};
+    std::vector<std::string> args = {"queue", "--json"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const Result r = RunTool(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_EQ(doc["sources"].size(), 4u);
+    const char* const kErrors[] = {"cannot read the source: No such file or directory",
+                                   "cannot read the source: not a regular file",
+                                   "cannot read the source: not a regular file"};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(doc["sources"][i], (json{{"source", sources[i]},
+                                           {"output", nullptr},
+                                           {"outcome", "failed"},
+                                           {"bytes", 0},
+                                           {"error", kErrors[i]}}));
+        EXPECT_NE(r.err.find("orvo-foundation: " + sources[i] + ": " + kErrors[i] + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(doc["sources"][3], (json{{"source", sources[3]},
+                                       {"output", (dir / "good.mp4").string()},
+                                       {"outcome", "encoded"},
+                                       {"bytes", 3000}}));
+    EXPECT_EQ(doc["summary"], "1 file encoded from mov; 3 failed");
+    EXPECT_EQ(doc["log"], (PrefsFolder() / "OrvoEncodingLog.txt").string());
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "good.mp4"), Pattern(3000, 6));
+    const std::string errorLog = RunJson({"log", "show", "--error", "--json"})["text"];
+    EXPECT_EQ(Occurrences(errorLog, " failed: cannot read the source"), 3u) << errorLog;
+}
+
+TEST(Tool, QueueWithFixedNamesNeverReplacesItsSourceNorWhatItWrote)
+{
+    ASSERT_EQ(RunTool({"prefs", "set", "IncrementOutputFilePath", "bool", "false"}).status, 0);
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "same.mp4", Pattern(2000, 7));
+    orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(1000, 8));
+    orvo::test::WriteFileBytes(dir / "clip.mxf", Pattern(500, 9));
+    orvo::test::WriteFileBytes(dir / "clip.mp4", "older output");
+    const Result r = RunTool({"queue", (dir / "same.mp4").string(), (dir / "clip.mov").string(),
+                              (dir / "clip.mxf").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "same.mp4"), Pattern(2000, 7));
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip.mp4"), Pattern(1000, 8));
+    EXPECT_NE(r.err.find("the output " + (dir / "same.mp4").string() + " is the source itself"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("orvo-foundation: replacing " + (dir / "clip.mp4").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find((dir / "clip.mxf").string() + ": the output " +
+                         (dir / "clip.mp4").string() + " was written from " +
+                         (dir / "clip.mov").string() + " earlier in this queue"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Temporaries(dir).empty());
+}
+
+TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const fs::path source = BigSource(dir);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    {
+        const pid_t pid = StartTool({"queue", source.string(), (dir / "never.mov").string()},
+                                    dir / "out", dir / "err");
+        ASSERT_TRUE(WaitForTemporary(dir)) << signal;
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_TRUE(Temporaries(dir).empty()) << signal;
+        EXPECT_FALSE(fs::exists(dir / "big.mp4"));
+        const std::string log = LogText();
+        EXPECT_EQ(log.substr(log.size() - 2), "\n\n") << log;
+        EXPECT_NE(log.rfind("Log File Closed: "), std::string::npos);
+        EXPECT_NE(log.rfind("failed: interrupted"), std::string::npos) << log;
+        // The queue stopped: the second source was not tried.
+        EXPECT_EQ(log.find("never.mov failed"), std::string::npos);
+    }
+}
+
+TEST(Tool, QueueRemovesTheTemporaryOfAKilledRunButNotOneInUse)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const pid_t pid =
+        StartTool({"queue", BigSource(dir).string()}, dir / "../out", dir / "../err");
+    ASSERT_TRUE(WaitForTemporary(dir));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::vector<fs::path> left = Temporaries(dir);
+    ASSERT_EQ(left.size(), 1u);
+    // One that a live process (this one) owns stays, held or not.
+    const fs::path live = dir / (".orvo-encoding-" + std::to_string(getpid()) + "-abcdef");
+    orvo::test::WriteFileBytes(live, "in use");
+    fs::remove(dir / "big.mov");
+    orvo::test::WriteFileBytes(dir / "next.mov", "x");
+    ASSERT_EQ(RunTool({"queue", (dir / "next.mov").string()}).status, 0);
+    EXPECT_EQ(Temporaries(dir), std::vector<fs::path>{live});
+}
+
+TEST(Tool, DryRunAndNamePredictTheQueueAndTouchNothing)
+{
+    RunJson({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"});
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(100, 1));
+    orvo::test::WriteFileBytes(dir / "clip.mxf", Pattern(200, 2));
+    orvo::test::WriteFileBytes(dir / "clip_Web.mp4", "taken");
+    const std::vector<std::string> sources = {(dir / "clip.mov").string(),
+                                              (dir / "clip.mxf").string()};
+    const auto before = Snapshot(orvo::test::TestHome());
+    const Result plan = RunTool({"queue", "--dry-run", "--quiet", sources[0], sources[1]});
+    const std::string predicted = RunJson({"name", sources[0], "--json"})["path"];
+    EXPECT_EQ(Snapshot(orvo::test::TestHome()), before);
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.err, "");
+    EXPECT_EQ(predicted, (dir / "clip_Web_1.mp4").string());
+    const std::string expected = sources[0] + " -> " + (dir / "clip_Web_1.mp4").string() + "\n" +
+                                 sources[1] + " -> " + (dir / "clip_Web_2.mp4").string() + "\n";
+    EXPECT_EQ(plan.out, expected + "2 files to encode from mov, mxf\n");
+
+    const Result run = RunTool({"queue", "--quiet", sources[0], sources[1]});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected + "2 files encoded from mov, mxf\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip_Web_2.mp4"), Pattern(200, 2));
+}
+
+TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const std::string forged = "a\n06.01.2024 03:05:00 PM : Encoded fake\x1b[2J.mov";
+    orvo::test::WriteFileBytes(dir / forged, "bytes");
+    const Result r = RunTool({"queue", "./" + forged}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string escaped =
+        (dir / "a\\n06.01.2024 03:05:00 PM : Encoded fake\\x1b[2J.mov").string();
+    const std::string log = LogText();
+    EXPECT_NE(log.find(" : Encoded " + escaped + " to " + dir.string() + "/"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n06.01.2024"), std::string::npos);
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.rfind(escaped + " -> " + dir.string() + "/", 0), 0u) << r.out;
+}
+
+TEST(Tool, QueueRefusesANameTooLongBeforeItCopies)
+{
+    RunJson({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"});
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    // 250 bytes of title fit as a source name; with "_Web.mp4" the output's do not.
+    const fs::path source = dir / (std::string(250, 't') + ".mov");
+    orvo::test::WriteFileBytes(source, "bytes");
+    const Result r = RunTool({"queue", source.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the output name is too long for its file system (258 bytes, at most "
+                         "255)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("encoding "), std::string::npos) << "no copy was started: " << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(Tool, QueueWarnsAboutAPreferredFolderThatCannotServeWell)
+{
+    RunJson({"prefs", "set", "UseOutputFilePath", "bool", "true"});
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "clip.mov", "bytes");
+    orvo::test::WriteFileBytes(dir / "file", "not a folder");
+    struct Case
+    {
+        std::string folder;
+        std::string warning;
+    };
+    const std::vector<Case> kCases = {
+        {"~/out", "the preferred output folder '~/out' is not an absolute path"},
+        {(dir / "file/out").string(), "cannot be made (" + (dir / "file").string() +
+                                          " is not a folder): the outputs go next to their "
+                                          "sources"},
+        {(dir / "gone/out").string(), "is missing and so is its parent " +
+                                          (dir / "gone").string()},
+    };
+    for (const auto& c : kCases)
+    {
+        RunJson({"prefs", "set", "OutputFilePath", "string", c.folder});
+        const Result r = RunTool({"queue", "--dry-run", (dir / "clip.mov").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
 TEST(Tool, CommandLineConventions)
@@ -386,8 +647,10 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"count", "4294967296", "a", "b"},
         {"count", "0x10", "a", "b"},
         {"log", "write", "x", "--time", "0x10"},
-        {"queue", "/no/such/source.mov"},
-        {"queue", "/dev/null"},
+        {"queue", "--ext", "mp4/x"},
+        {"queue", "--ext", ".."},
+        {"queue", "--dry-run"},
+        {"name", "/media/clip.mov", "--title", "  "},
         {"queue", "--folder", (orvo::test::TestHome() / "out\xff").string()},
         {"summary", "\xff"},
         {"name", "/media/clip\xff.mov"},

@@ -141,6 +141,14 @@ public:
     // missing. Computed once per process; later calls return the cached folder. A folder error
     // leaves it uncomputed (an empty path) so that the next call tries again.
     static vyrcore::filesupport::Dir GetSystemPrefsDir();
+    // Read-only use, for programs that only look (inspection tools): while on, the store makes
+    // no folder and writes no file. GetSystemPrefsDir then gives the folder's path without
+    // making it (and does not keep it, so that it is made once read-only use ends); a folder
+    // that does not exist reads as holding no files. Saves, WriteAllProps and SaveNuvoSettings
+    // do nothing, and ClearPreferences refuses (-1). Off by default; set it before the first use
+    // of the store.
+    static void SetReadOnly(bool inReadOnly);
+
     // "OrvoPrefs.xml" of the user inUserName (directly in the preferences folder for an empty
     // name). A name that is not one plain folder name is reported and treated as empty. While
     // the preferences folder is unknown the result has an empty path and names no file.
@@ -330,6 +338,7 @@ private:
 
     static CPreferences* mPrefObject;
     static vyrcore::filesupport::Dir sSystemPrefDir;
+    static bool sReadOnly;
 };
 
 // Brings the store's "CacheSideBySideKey" into agreement with the host back-end's media-cache

@@ -1,10 +1,10 @@
 // orvo-foundation name, preset-name and base-name: the rules that name output files.
 #include "AppUtils.h"
+#include "OutputNames.h"
 #include "Tool.h"
 
 namespace orvotool
 {
-namespace fdn = Orvo::foundation;
 namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
 namespace ap = Orvo::foundation::AppUtils::AppendPresetNameUtils;
 
@@ -13,7 +13,8 @@ namespace
 struct NameOptions
 {
     std::string source;
-    std::string ext;
+    std::string ext = "mp4";
+    std::string preset = "Web";
     std::vector<std::string> otherExts;
     std::string folder;
     std::string title;
@@ -37,18 +38,23 @@ std::vector<UTF16String> U16All(const std::vector<std::string>& inTexts)
     return texts;
 }
 
+// What the queue would write for the source: the same namer, in a look that touches nothing.
 void RunName(const Output& inOut, const NameOptions& inOptions)
 {
-    LibrarySession session;
+    LibraryLook look;
     for (const auto& path : inOptions.reserve)
         un::AddName(U16(path));
-    const UTF16String path = un::GenerateAutomaticFileName(
-        U16(inOptions.source), U16(inOptions.ext), U16All(inOptions.otherExts),
-        U16(inOptions.folder), U16(inOptions.title), U16All(inOptions.otherPaths));
+    OutputNamer namer(true);
+    std::string error;
+    const PlannedOutput planned =
+        namer.Choose({U16(AbsolutePath(inOptions.source)), U16(inOptions.ext),
+                      U16(inOptions.folder), U16(inOptions.title), U16All(inOptions.otherExts),
+                      U16All(inOptions.otherPaths), Jobhub::CreatePreset(U16(inOptions.preset))},
+                     error);
     un::ClearNamesSet();
-    if (path.empty())
-        Fail("no free output name could be found for " + inOptions.source);
-    inOut.Emit({{"path", U8(path)}}, U8(path));
+    if (planned.path.empty())
+        Fail("no output name for " + inOptions.source + ": " + error);
+    inOut.Emit({{"path", U8(planned.path)}}, U8(planned.path));
 }
 
 void RunPresetName(const Output& inOut, const PresetNameOptions& inOptions)
@@ -72,23 +78,32 @@ void RunBaseName(const Output& inOut, const PresetNameOptions& inOptions)
 void AddNameCommands(Cli& ioCli)
 {
     auto name = std::make_shared<NameOptions>();
-    CLI::App* nameCommand =
-        ioCli.AddCommand(ioCli.Root(), "name", "The output path the library chooses for SOURCE",
-                         "  orvo-foundation name /media/clip.mov --ext mp4\n"
-                         "  orvo-foundation name clip.mov --ext mp4 --folder /media/out\n");
+    CLI::App* nameCommand = ioCli.AddCommand(
+        ioCli.Root(), "name", "The output path the queue would write for SOURCE (touches nothing)",
+        "  orvo-foundation name /media/clip.mov --ext mp4\n"
+        "  orvo-foundation name clip.mov --ext mp4 --folder /media/out\n");
     nameCommand->add_option("SOURCE", name->source, "Source file path")->required();
-    nameCommand->add_option("--ext", name->ext, "Extension of the output format");
+    nameCommand->add_option("--ext", name->ext, "Extension of the output format")
+        ->capture_default_str();
+    nameCommand->add_option("--preset", name->preset, "Name of the encoding preset")
+        ->capture_default_str();
     nameCommand->add_option("--other-ext", name->otherExts, "Extension of a related output");
     nameCommand->add_option("--folder", name->folder, "Output folder");
-    nameCommand->add_option("--title", name->title, "Output title");
+    CLI::Option* title = nameCommand->add_option("--title", name->title, "Output title");
     nameCommand->add_option("--other-path", name->otherPaths, "A related output path");
     nameCommand->add_option("--reserve", name->reserve, "A path reserved by this application");
     ioCli.OnRun(
         nameCommand,
-        [name]
+        [name, title]
         {
             CheckUTF8("SOURCE", name->source);
             CheckUTF8("--ext", name->ext);
+            CheckUTF8("--preset", name->preset);
+            CheckExtension("--ext", name->ext);
+            for (const auto& other : name->otherExts)
+                CheckExtension("--other-ext", other);
+            if (title->count() > 0)
+                CheckNotBlank("--title", name->title);
             CheckUTF8("--other-ext", name->otherExts);
             CheckUTF8("--folder", name->folder);
             CheckUTF8("--title", name->title);

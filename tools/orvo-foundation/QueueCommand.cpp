@@ -1,37 +1,53 @@
-// The main job: an encoding queue run end to end on the library.
+// orvo-foundation queue: the main job, an encoding queue run end to end on the library.
 //
-// For each source the library chooses the output path (GenerateAutomaticFileName under the
-// user's preferences), the tool reserves it (AddName), adds the preset's name when the
-// preferences ask for it, "encodes" (copies the source's bytes in chunks, so progress is
-// real) into a hidden temporary file beside the output, and moves the finished file into
-// place. Outputs are never overwritten by accident: the final name is taken exclusively
-// (renameat2 with RENAME_NOREPLACE), and when something took it meanwhile the tool asks the
-// library again, with the preset's name inside the title. Only with "IncrementOutputFilePath"
-// off, where the user asked for fixed names, does a finished output replace a file of the same
-// name. A failed or interrupted encoding leaves nothing under the output's name.
+// For each source the OutputNamer chooses the output path (the library's choice under the
+// user's preferences, with the preset's name when they ask for it) and reserves it; the tool
+// "encodes" (copies the source's bytes in chunks, so progress is real) into a hidden temporary
+// file beside the output and moves the finished file into place.
+//
+// What is promised:
+// - No output overwrites a file by accident: with numbering on, the final name is taken
+//   exclusively (renameat2 with RENAME_NOREPLACE), and when another process took it meanwhile
+//   the next free name is chosen by the same numbering. Only with "IncrementOutputFilePath"
+//   off, where the user asked for fixed names, does an output replace an older file (said on
+//   standard error), and never the source itself nor an output this queue wrote.
+// - A source that cannot be read, or whose output cannot be written, fails alone; the queue
+//   goes on and exits 1. A signal (INT, TERM, HUP, PIPE) stops the queue after the current
+//   source's temporary file is removed and the log is ended; the exit status is 128 + n.
+// - The temporary file is named after its process and locked while it is written, so a run
+//   in the same folder removes one that a killed run left behind, and only such a one.
+// - The log records absolute paths, with control characters escaped.
+// - Results go to standard output (a line per source, or one JSON document); progress and
+//   diagnostics to standard error.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppUtils.h"
 #include "LogFile.h"
+#include "OrvoVersion.h"
+#include "OutputNames.h"
 #include "Preferences.h"
 #include "Tool.h"
-#include "vyrcore/debug.h"
 #include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
-#include "vyrcore/string.h"
 
 namespace orvotool
 {
 namespace fdn = Orvo::foundation;
-namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
+namespace su = Orvo::foundation::AppUtils::StringUtils;
 namespace fs = std::filesystem;
 
 namespace
@@ -42,23 +58,31 @@ struct QueueOptions
     std::string ext = "mp4";
     std::string preset = "Web";
     std::string folder;
+    bool dryRun = false;
+    bool quiet = false;
 };
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr const char* kTempPrefix = ".orvo-encoding-";
 
 bool Interrupted()
 {
     return SignalScope::Received() != 0;
 }
 
-constexpr std::size_t kChunkSize = 64 * 1024;
+std::string SystemReason(int inErrno)
+{
+    return std::strerror(inErrno);
+}
 
 // The sample the queue runs on when no sources are given: a few small files of real bytes.
-std::vector<std::string> MakeSample()
+std::vector<std::string> MakeSample(const Output& inOut, bool inQuiet)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvo-sample-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr)
-        Fail("cannot make a sample folder: " + std::string(std::strerror(errno)));
+        Fail("cannot make a sample folder: " + SystemReason(errno));
     struct SampleFile
     {
         const char* name;
@@ -83,27 +107,9 @@ std::vector<std::string> MakeSample()
             Fail("cannot write the sample file " + path);
         sources.push_back(path);
     }
-    std::cout << "No sources given: encoding the sample in " << folder << "\n";
+    if (!inQuiet)
+        inOut.Note("no sources given: encoding the sample in " + EscapeControls(folder));
     return sources;
-}
-
-struct EncodeResult
-{
-    bool ok = false;
-    std::string error;
-    std::string tempPath;
-};
-
-void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t inTotal,
-                  int& ioShown)
-{
-    const int percent = inTotal == 0 ? 100 : static_cast<int>(inDone * 100 / inTotal);
-    // Whole quarters only, so that a log of the run stays short.
-    const int quarter = percent / 25;
-    if (quarter <= ioShown)
-        return;
-    ioShown = quarter;
-    std::cout << "  " << inName << ": " << quarter * 25 << "%\n" << std::flush;
 }
 
 // The permissions a new file gets from the process's file-creation mask. Read while the
@@ -115,265 +121,406 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-// Copies inSource into a new hidden temporary file in inFolder, in chunks, and flushes it. The
-// file gets inMode, the permissions of any newly created file, rather than the temporary
-// file's private ones.
-EncodeResult Encode(const std::string& inSource, const fs::path& inFolder,
-                    const std::string& inShownName, mode_t inMode)
+// Removes the temporary files in inFolder that a run killed while encoding left behind: those
+// no process holds locked and whose process is gone.
+void RemoveAbandonedTemporaries(const std::string& inFolder)
 {
-    EncodeResult result;
-    // Without blocking, so that a pipe in the source's place cannot hold the queue in open();
-    // reads of a regular file are not affected.
-    const vyrcore::fileio::UniqueFD in(open(inSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in)
+    DIR* folder = opendir(inFolder.c_str());
+    if (folder == nullptr)
+        return;
+    const std::size_t prefixLength = std::strlen(kTempPrefix);
+    while (const dirent* entry = readdir(folder))
     {
-        result.error = "cannot read " + inSource + ": " + std::strerror(errno);
-        return result;
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefixLength, kTempPrefix) != 0)
+            continue;
+        const long owner = std::strtol(name.c_str() + prefixLength, nullptr, 10);
+        if (owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        const int fd = openat(dirfd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened, named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+            fstatat(dirfd(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            unlinkat(dirfd(folder), name.c_str(), 0);
+        close(fd);
     }
-    struct stat info;
-    if (fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    closedir(folder);
+}
+
+// A hidden file beside the output that receives the encoding, locked by this process for as
+// long as it exists under its temporary name. Removed on destruction unless placed.
+class TemporaryOutput
+{
+public:
+    TemporaryOutput(const std::string& inFolder, mode_t inMode, std::string& outError)
     {
-        result.error = "cannot read " + inSource + ": not a regular file";
-        return result;
+        std::string path = inFolder + "/" + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
+        mFd = vyrcore::fileio::UniqueFD(mkostemp(path.data(), O_CLOEXEC));
+        if (!mFd)
+        {
+            outError = "cannot write in " + inFolder + ": " + SystemReason(errno);
+            return;
+        }
+        mPath = path;
+        if (flock(mFd.Get(), LOCK_EX) != 0 || fchmod(mFd.Get(), inMode) != 0)
+            outError = "cannot prepare the output: " + SystemReason(errno);
     }
-    std::string temp = (inFolder / ".orvo-encoding-XXXXXX").string();
-    const vyrcore::fileio::UniqueFD out(mkostemp(temp.data(), O_CLOEXEC));
-    if (!out)
+    ~TemporaryOutput()
     {
-        result.error = "cannot write in " + inFolder.string() + ": " + std::strerror(errno);
-        return result;
+        // Removed while still locked, so that no other run can take it for abandoned.
+        if (!mPath.empty())
+            unlink(mPath.c_str());
     }
-    result.tempPath = temp;
-    if (fchmod(out.Get(), inMode) != 0)
-        result.error = "cannot set the output's permissions: " + std::string(std::strerror(errno));
-    const std::uint64_t total = static_cast<std::uint64_t>(info.st_size);
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    int Fd() const { return mFd.Get(); }
+    // Moves the file to inTarget. Without inMayReplace an existing file stops it (false with
+    // errno EEXIST).
+    bool Place(const std::string& inTarget, bool inMayReplace)
+    {
+        const bool placed = inMayReplace ? std::rename(mPath.c_str(), inTarget.c_str()) == 0
+                                         : renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD,
+                                                     inTarget.c_str(), RENAME_NOREPLACE) == 0;
+        if (placed)
+            mPath.clear();
+        return placed;
+    }
+
+private:
+    vyrcore::fileio::UniqueFD mFd;
+    std::string mPath;
+};
+
+void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t inTotal,
+                  int& ioShown)
+{
+    const int percent = inTotal == 0 ? 100 : static_cast<int>(inDone * 100 / inTotal);
+    // Whole quarters only, so that a log of the run stays short.
+    const int quarter = percent / 25;
+    if (quarter <= ioShown)
+        return;
+    ioShown = quarter;
+    std::cerr << "  " << inName << ": " << quarter * 25 << "%\n" << std::flush;
+}
+
+// Copies the open source into inOut in chunks and flushes it; "" or the reason it failed.
+std::string Copy(int inSource, std::uint64_t inSize, int inOut, const std::string& inShownName,
+                 bool inQuiet)
+{
     std::uint64_t done = 0;
     int shown = 0;
     std::vector<char> buffer(kChunkSize);
-    while (result.error.empty() && !Interrupted())
+    while (!Interrupted())
     {
-        const ssize_t got = read(in.Get(), buffer.data(), buffer.size());
+        const ssize_t got = read(inSource, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-        {
-            result.error = "cannot read " + inSource + ": " + std::strerror(errno);
-            break;
-        }
+            return "cannot read the source: " + SystemReason(errno);
         if (got == 0)
-        {
-            result.ok = true;
-            break;
-        }
+            return fsync(inOut) == 0 ? std::string()
+                                     : "cannot flush the output: " + SystemReason(errno);
         if (const int err =
-                vyrcore::fileio::WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
-        {
-            result.error = "cannot write the output: " + std::string(std::strerror(err));
-            break;
-        }
+                vyrcore::fileio::WriteAll(inOut, buffer.data(), static_cast<std::size_t>(got)))
+            return "cannot write the output: " + SystemReason(err);
         done += static_cast<std::uint64_t>(got);
-        ShowProgress(inShownName, done, total, shown);
+        if (!inQuiet)
+            ShowProgress(inShownName, done, inSize, shown);
     }
-    if (Interrupted() && !result.ok && result.error.empty())
-        result.error = "interrupted";
-    if (result.ok && fsync(out.Get()) != 0)
-    {
-        result.ok = false;
-        result.error = "cannot flush the output: " + std::string(std::strerror(errno));
-    }
-    if (!result.ok)
-        unlink(temp.c_str());
-    return result;
+    return "interrupted";
 }
 
-// Moves the finished temporary file to inTarget. Without inMayReplace an existing file stops
-// it (false with errno EEXIST).
-bool Place(const std::string& inTemp, const std::string& inTarget, bool inMayReplace)
+// "" when inPath can be a file's path on its file system, else why not.
+std::string NameTooLong(const std::string& inPath)
 {
-    if (inMayReplace)
-        return std::rename(inTemp.c_str(), inTarget.c_str()) == 0;
-    return renameat2(AT_FDCWD, inTemp.c_str(), AT_FDCWD, inTarget.c_str(), RENAME_NOREPLACE) == 0;
+    const fs::path path(inPath);
+    std::string folder = path.parent_path().string();
+    while (!folder.empty() && access(folder.c_str(), F_OK) != 0)
+        folder = fs::path(folder).parent_path().string();
+    const long limit = folder.empty() ? -1 : pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    const std::size_t length = path.filename().string().size();
+    if (length > nameMax)
+        return "the output name is too long for its file system (" + std::to_string(length) +
+               " bytes, at most " + std::to_string(nameMax) + ")";
+    if (inPath.size() >= PATH_MAX)
+        return "the output path is too long (" + std::to_string(inPath.size()) + " bytes)";
+    return {};
 }
 
-// The library's choice of output path. A disk error while it tests names (a folder that cannot
-// be searched) fails this source only; the queue goes on with the next.
-UTF16String ChooseOutput(const UTF16String& inSource, const UTF16String& inExt,
-                         const UTF16String& inFolder, const UTF16String& inTitle,
-                         std::string& outError)
+struct SourceResult
 {
-    try
+    std::string source;
+    std::string output;  // "" when none was chosen
+    std::string outcome; // encoded, planned, failed, interrupted
+    std::uint64_t bytes = 0;
+    std::string error;
+};
+
+class Queue
+{
+public:
+    Queue(const Output& inOut, const QueueOptions& inOptions)
+        : mOut(inOut), mOptions(inOptions), mOutputMode(NewFileMode()),
+          mPreset(Jobhub::CreatePreset(U16(inOptions.preset))), mNamer(inOptions.dryRun)
     {
-        UTF16String path =
-            un::GenerateAutomaticFileName(inSource, inExt, {}, inFolder, inTitle, {});
-        if (path.empty())
-            outError = "no free output name";
-        return path;
+        if (const std::string warning = mNamer.PreferredFolderWarning(); !warning.empty())
+            mOut.Note(EscapeControls(warning));
     }
-    catch (const vyrcore::filesupport::filesystem_exception& e)
+
+    SourceResult Run(const std::string& inSource)
     {
-        outError = std::string("cannot choose an output name: ") + e.what();
+        SourceResult result{AbsolutePath(inSource), {}, "failed", 0, {}};
+        result.error = Encode(result);
+        // An encoding leaves its output on disk, where the next names are tested; a plan keeps
+        // the planned output reserved instead, and nothing else, exactly as the disk would be.
+        mNamer.ReleaseAll(mOptions.dryRun && result.error.empty() ? U16(result.output)
+                                                                  : UTF16String());
+        if (result.error == "interrupted")
+            result.outcome = "interrupted";
+        else if (result.error.empty())
+            result.outcome = mOptions.dryRun ? "planned" : "encoded";
+        return result;
+    }
+
+private:
+    // Encodes (or plans) one source; "" or why it failed.
+    std::string Encode(SourceResult& ioResult)
+    {
+        // Without blocking, so that a pipe in the source's place cannot hold the queue in
+        // open(); reads of a regular file are not affected.
+        const vyrcore::fileio::UniqueFD source(
+            open(ioResult.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!source)
+            return "cannot read the source: " + SystemReason(errno);
+        struct stat sourceInfo;
+        if (fstat(source.Get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+            return "cannot read the source: not a regular file";
+        ioResult.bytes = static_cast<std::uint64_t>(sourceInfo.st_size);
+
+        const OutputRequest request{
+            U16(ioResult.source), U16(mOptions.ext), U16(mOptions.folder), {}, {}, {}, mPreset};
+        std::string error;
+        PlannedOutput planned = mNamer.Choose(request, error);
+        if (planned.path.empty())
+            return error;
+        ioResult.output = AbsolutePath(U8(planned.path));
+        if (std::string why = CheckTarget(ioResult.output, sourceInfo); !why.empty())
+            return why;
+        if (mOptions.dryRun)
+            return Claim(ioResult);
+
+        const std::string folder = fs::path(ioResult.output).parent_path().string();
+        if (mCleanedFolders.insert(folder).second)
+            RemoveAbandonedTemporaries(folder);
+        TemporaryOutput temp(folder, mOutputMode, error);
+        if (!error.empty())
+            return error;
+        if (!mOptions.quiet)
+            mOut.Note("encoding " + EscapeControls(ioResult.source));
+        error = Copy(source.Get(), ioResult.bytes, temp.Fd(),
+                     EscapeControls(fs::path(ioResult.source).filename().string()), mOptions.quiet);
+        if (!error.empty())
+            return error;
+        if (mNamer.Numbering() || !fs::exists(fs::symlink_status(ioResult.output)))
+        {
+            // Taken exclusively: a file that appeared since the name was chosen is never
+            // replaced, the next free name is taken instead.
+            while (!temp.Place(ioResult.output, false))
+            {
+                if (errno != EEXIST)
+                    return "cannot move the output into place: " + SystemReason(errno);
+                if (!mNamer.Numbering() || !mNamer.Next(request, planned, error))
+                    return error.empty()
+                               ? "the output " + ioResult.output + " appeared while it was written"
+                               : error;
+                ioResult.output = AbsolutePath(U8(planned.path));
+                if (std::string why = NameTooLong(ioResult.output); !why.empty())
+                    return why;
+            }
+        }
+        else
+        {
+            mOut.Note("replacing " + EscapeControls(ioResult.output));
+            if (!temp.Place(ioResult.output, true))
+                return "cannot move the output into place: " + SystemReason(errno);
+        }
+        return Claim(ioResult);
+    }
+
+    // Why the output may not be written for this source, or "".
+    std::string CheckTarget(const std::string& inOutput, const struct stat& inSource) const
+    {
+        if (std::string why = NameTooLong(inOutput); !why.empty())
+            return why;
+        if (const auto earlier = mWritten.find(inOutput); earlier != mWritten.end())
+            return "the output " + inOutput + (mOptions.dryRun ? " is planned" : " was written") +
+                   " from " + earlier->second + " earlier in this queue";
+        struct stat output;
+        if (stat(inOutput.c_str(), &output) == 0 && output.st_dev == inSource.st_dev &&
+            output.st_ino == inSource.st_ino)
+            return "the output " + inOutput +
+                   " is the source itself (\"IncrementOutputFilePath\" is off, so names are "
+                   "not numbered)";
         return {};
     }
-}
-void CheckRegularFile(const std::string& inSource)
+
+    std::string Claim(const SourceResult& inResult)
+    {
+        mWritten.emplace(inResult.output, inResult.source);
+        return {};
+    }
+
+    const Output& mOut;
+    const QueueOptions& mOptions;
+    const mode_t mOutputMode;
+    const Jobhub::IPresetRef mPreset;
+    OutputNamer mNamer;
+    std::set<std::string> mCleanedFolders;
+    std::map<std::string, std::string> mWritten; // output -> its source
+};
+
+nlohmann::json ToJson(const SourceResult& inResult)
 {
-    struct stat info;
-    if (stat(inSource.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        UsageError("SOURCE: " + inSource + " is not a regular file; give media files to encode");
+    nlohmann::json record = {
+        {"source", inResult.source},
+        {"output", inResult.output.empty() ? nlohmann::json() : nlohmann::json(inResult.output)},
+        {"outcome", inResult.outcome},
+        {"bytes", inResult.bytes}};
+    if (!inResult.error.empty() && inResult.outcome == "failed")
+        record["error"] = inResult.error;
+    return record;
 }
 
-int RunQueue(const QueueOptions& inOptions)
+UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
+{
+    std::vector<UTF16String> formats; // the extensions of the sources encoded
+    std::uint32_t failed = 0;
+    bool interrupted = false;
+    for (const auto& result : inResults)
+    {
+        if (result.error.empty())
+            formats.push_back(vyrcore::filesupport::File(U16(result.source)).GetExtension(true));
+        failed += result.outcome == "failed" ? 1 : 0;
+        interrupted = interrupted || result.outcome == "interrupted";
+    }
+    const auto count = static_cast<std::uint32_t>(formats.size());
+    return (inDryRun ? su::GetStringForN(count, u"@0 file to encode", u"@0 files to encode", true)
+                     : su::GetStringForN(count, u"@0 file encoded", u"@0 files encoded", true)) +
+           (formats.empty() ? UTF16String() : u" from " + su::GetSummaryString(formats)) +
+           (failed == 0 ? UTF16String()
+                        : u"; " + su::GetStringForN(failed, u"@0 failed", u"@0 failed", true)) +
+           (interrupted ? UTF16String(u"; interrupted") : UTF16String());
+}
+
+// The library for the queue: everything for an encoding, or a look for a dry run.
+class QueueSession
+{
+public:
+    explicit QueueSession(bool inDryRun)
+    {
+        if (inDryRun)
+            mLook.emplace();
+        else
+            mSession.emplace();
+    }
+
+private:
+    std::optional<LibraryLook> mLook;
+    std::optional<LibrarySession> mSession;
+};
+
+int RunQueue(const Output& inOut, const QueueOptions& inOptions)
 {
     SignalScope signals;
-    const mode_t outputMode = NewFileMode();
     std::vector<std::string> sources = inOptions.sources;
     if (sources.empty())
-        sources = MakeSample();
-    if (!inOptions.folder.empty())
+        sources = MakeSample(inOut, inOptions.quiet);
+    if (!inOptions.folder.empty() && !inOptions.dryRun)
     {
         std::error_code error;
         fs::create_directories(inOptions.folder, error);
         if (error)
-            Fail("cannot use the output folder " + inOptions.folder + ": " + error.message());
+            Fail("cannot use the output folder " + EscapeControls(inOptions.folder) + ": " +
+                 error.message());
     }
 
-    LibrarySession session;
-    fdn::LogFile* log = fdn::LogFile::GetInstance();
-    fdn::CPreferences* prefs = fdn::CPreferences::GetInstance();
-    bool increment = true;
-    prefs->GetPref(fdn::kPrefKey_IncrementOutputFilePath, increment);
-    const Jobhub::IPresetRef preset = Jobhub::CreatePreset(U16(inOptions.preset));
+    QueueSession session(inOptions.dryRun);
+    fdn::LogFile* log = inOptions.dryRun ? nullptr : fdn::LogFile::GetInstance();
+    const auto writeLog = [&](const std::string& inText, std::uint32_t inWhere)
+    {
+        if (log != nullptr)
+            log->WriteToLog(U16(EscapeControls(inText)), true, inWhere);
+    };
     constexpr std::uint32_t kLog = fdn::kWriteWhereLog;
     constexpr std::uint32_t kBoth = fdn::kWriteWhereLog | fdn::kWriteWhereErrorLog;
+    writeLog("Queue started: " +
+                 U8(su::GetStringForN(static_cast<std::uint32_t>(sources.size()), u"@0 source",
+                                      u"@0 sources", true)) +
+                 ", preset " + inOptions.preset,
+             kLog);
 
-    log->WriteToLog(
-        U16("Queue started: ") +
-            fdn::AppUtils::StringUtils::GetStringForN(static_cast<std::uint32_t>(sources.size()),
-                                                      u"@0 source", u"@0 sources", true) +
-            u", preset " + U16(inOptions.preset),
-        true, kLog);
-
-    std::vector<UTF16String> formats; // the extensions of the sources encoded
-    std::vector<std::string> failures;
+    Queue queue(inOut, inOptions);
+    std::vector<SourceResult> results;
     for (const std::string& source : sources)
     {
         if (Interrupted())
             break;
-        const UTF16String source16 = U16(source);
-        const UTF16String ext = U16(inOptions.ext);
-        std::string chooseError;
-        UTF16String chosen = ChooseOutput(source16, ext, U16(inOptions.folder), {}, chooseError);
-        if (chosen.empty())
-        {
-            failures.push_back(source);
-            std::cout << "  failed: " << source << ": " << chooseError << "\n";
-            log->WriteToLog(U16("Encoding of ") + source16 + u" failed: " + U16(chooseError), true,
-                            kBoth);
-            continue;
-        }
-        std::vector<UTF16String> reserved{chosen};
-        un::AddName(chosen);
-        // Without an output extension the whole file name is the title, dots and all.
-        const bool hasExtension = !ext.empty();
-        UTF16String target = fdn::AppUtils::AppendPresetNameUtils::AppendPresetNameIfNecessary(
-            chosen, hasExtension, preset);
-        if (target != chosen)
-        {
-            un::AddName(target);
-            reserved.push_back(target);
-        }
-
-        std::cout << "Encoding " << source << " -> " << U8(target) << "\n";
-        log->WriteToLog(U16("Encoding ") + source16 + u" to " + target, true, kLog);
-        const fs::path folder = fs::path(U8(target)).parent_path();
-        const EncodeResult encoded =
-            Encode(source, folder, fs::path(source).filename().string(), outputMode);
-        bool placed = false;
-        std::string error = encoded.error;
-        if (encoded.ok)
-        {
-            // The name was free when it was chosen; something may have taken it since, or the
-            // preset's name may have led to a name that exists. Ask again with the preset's name
-            // inside the title until an exclusive move succeeds.
-            for (int attempt = 0; attempt < 100 && !placed; ++attempt)
-            {
-                if (Place(encoded.tempPath, U8(target), !increment))
-                {
-                    placed = true;
-                    break;
-                }
-                if (errno != EEXIST)
-                {
-                    error =
-                        "cannot move the output into place: " + std::string(std::strerror(errno));
-                    break;
-                }
-                const vyrcore::filesupport::File taken(target);
-                const vyrcore::filesupport::File chosenFile(chosen);
-                const UTF16String title =
-                    (hasExtension ? chosenFile.GetTitle() : chosenFile.GetName()) +
-                    fdn::AppUtils::AppendPresetNameUtils::GetAppendPresetNameSeparator() +
-                    U16(inOptions.preset);
-                const UTF16String again =
-                    ChooseOutput(source16, ext, taken.Parent().FullPath(), title, error);
-                if (again.empty())
-                    break;
-                un::AddName(again);
-                reserved.push_back(again);
-                std::cout << "  " << U8(target) << " exists; writing " << U8(again) << " instead\n";
-                target = again;
-            }
-            if (!placed && error.empty())
-                error = "no free output name";
-            if (!placed)
-                unlink(encoded.tempPath.c_str());
-        }
-        if (placed)
-        {
-            formats.push_back(vyrcore::filesupport::File(source16).GetExtension(true));
-            log->WriteToLog(U16("Encoded ") + source16 + u" to " + target, true, kLog);
-        }
-        else
-        {
-            failures.push_back(source);
-            std::cout << "  failed: " << error << "\n";
-            log->WriteToLog(U16("Encoding of ") + source16 + u" failed: " + U16(error), true,
-                            kBoth);
-        }
-        for (const auto& name : reserved)
-            un::DeleteName(name);
+        const SourceResult& result = results.emplace_back(queue.Run(source));
+        if (result.outcome == "encoded")
+            writeLog("Encoded " + result.source + " to " + result.output, kLog);
+        else if (result.outcome != "planned")
+            writeLog("Encoding of " + result.source + " failed: " + result.error, kBoth);
+        if (result.outcome == "failed")
+            inOut.Note(EscapeControls(result.source + ": " + result.error));
+        else if (!inOut.json && result.outcome != "interrupted")
+            std::cout << EscapeControls(result.source + " -> " + result.output) << "\n"
+                      << std::flush;
     }
 
-    namespace su = fdn::AppUtils::StringUtils;
-    const UTF16String summary =
-        su::GetStringForN(static_cast<std::uint32_t>(formats.size()), u"@0 file encoded",
-                          u"@0 files encoded", true) +
-        (formats.empty() ? UTF16String() : u" from " + su::GetSummaryString(formats)) +
-        (failures.empty() ? UTF16String()
-                          : u"; " + su::GetStringForN(static_cast<std::uint32_t>(failures.size()),
-                                                      u"@0 failed", u"@0 failed", true)) +
-        (Interrupted() ? UTF16String(u"; interrupted") : UTF16String());
-    std::cout << U8(summary) << "\n"
-              << "Log: " << U8(log->GetLogFilePath()) << "\n";
-    log->WriteToLog(summary, true, kLog);
-    log->WriteFooter(fdn::kWriteWhereLog);
-    fdn::LogFile::Terminate();
-    return failures.empty() && !Interrupted() ? 0 : kExitFailure;
+    const std::string summary = U8(Summary(results, inOptions.dryRun));
+    writeLog(summary, kLog);
+    std::string logPath;
+    if (log != nullptr)
+    {
+        log->WriteFooter(fdn::kWriteWhereLog);
+        logPath = U8(log->GetLogFilePath());
+        fdn::LogFile::Terminate();
+    }
+    nlohmann::json records = nlohmann::json::array();
+    for (const auto& result : results)
+        records.push_back(ToJson(result));
+    if (inOut.json)
+        inOut.Emit({{"sources", records},
+                    {"summary", summary},
+                    {"log", logPath.empty() ? nlohmann::json() : nlohmann::json(logPath)}},
+                   "");
+    else
+        std::cout << summary << "\n";
+    if (!inOptions.quiet && !logPath.empty())
+        inOut.Note("log: " + logPath);
+    const bool failed = std::any_of(results.begin(), results.end(),
+                                    [](const SourceResult& r)
+                                    { return r.outcome != "encoded" && r.outcome != "planned"; });
+    return failed ? kExitFailure : 0;
 }
 } // namespace
 
 void AddQueueCommand(Cli& ioCli)
 {
     auto queue = std::make_shared<QueueOptions>();
-    CLI::App* command =
-        ioCli.AddCommand(ioCli.Root(), "queue",
-                         "Prepare and run the encoding of source files (on a sample it makes "
-                         "itself when none are given)",
-                         "  orvo-foundation queue interview.mov b-roll.mov\n"
-                         "  orvo-foundation queue clip.mov --ext mov --preset Archive "
-                         "--folder /media/out\n");
-    command->add_option("SOURCE", queue->sources, "Source files to encode")
-        ->check(CLI::ExistingFile);
+    CLI::App* command = ioCli.AddCommand(
+        ioCli.Root(), "queue",
+        "Encode source files, each into an output named by the library (on a sample it makes "
+        "itself when none are given)",
+        "  orvo-foundation queue interview.mov b-roll.mov\n"
+        "  orvo-foundation queue --dry-run *.mov --folder /media/out\n"
+        "  orvo-foundation queue clip.mov --ext mov --preset Archive --quiet --json\n");
+    command->add_option("SOURCE", queue->sources, "Source files to encode");
     command->add_option("--ext", queue->ext, "Extension of the output format")
         ->capture_default_str();
     command->add_option("--preset", queue->preset, "Name of the encoding preset")
@@ -381,6 +528,9 @@ void AddQueueCommand(Cli& ioCli)
     command->add_option("--folder", queue->folder,
                         "Folder for the outputs (default: the preferences, else next to each "
                         "source)");
+    command->add_flag("--dry-run", queue->dryRun,
+                      "Print the names the queue would write, in order, and touch nothing");
+    command->add_flag("--quiet", queue->quiet, "No progress, only results and problems");
     ioCli.OnRunWithStatus(
         command,
         [queue]
@@ -389,9 +539,10 @@ void AddQueueCommand(Cli& ioCli)
             CheckUTF8("--ext", queue->ext);
             CheckUTF8("--preset", queue->preset);
             CheckUTF8("--folder", queue->folder);
-            for (const auto& source : queue->sources)
-                CheckRegularFile(source);
+            CheckExtension("--ext", queue->ext);
+            if (queue->dryRun && queue->sources.empty())
+                UsageError("--dry-run needs the sources to plan");
         },
-        [queue](const Output&) { return RunQueue(*queue); });
+        [queue](const Output& inOut) { return RunQueue(inOut, *queue); });
 }
 } // namespace orvotool

@@ -455,6 +455,19 @@ LibrarySession::~LibrarySession()
     fdn::Terminate();
 }
 
+LibraryLook::LibraryLook()
+{
+    fdn::CPreferences::SetReadOnly(true);
+    fdn::InitVYRCore();
+    fdn::CPreferences::GetInstance();
+}
+
+LibraryLook::~LibraryLook()
+{
+    fdn::CPreferences::Terminate();
+    fdn::CPreferences::SetReadOnly(false);
+}
+
 std::string PrefsFolderPath()
 {
     return U8(fdn::CPreferences::GetSystemPrefsDir().FullPath());
@@ -478,6 +491,20 @@ void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inText
 {
     for (const auto& text : inTexts)
         CheckUTF8(inWhat, text);
+}
+
+void CheckExtension(const std::string& inWhat, const std::string& inExt)
+{
+    if (inExt.find('/') != std::string::npos)
+        UsageError(inWhat + " must not hold '/': '" + inExt + "'");
+    if (!inExt.empty() && inExt.find_first_not_of('.') == std::string::npos)
+        UsageError(inWhat + " must be more than dots: '" + inExt + "'");
+}
+
+void CheckNotBlank(const std::string& inWhat, const std::string& inText)
+{
+    if (inText.find_first_not_of(" \t\n\r\v\f") == std::string::npos)
+        UsageError(inWhat + " must not be empty or only blanks");
 }
 
 std::optional<std::uint32_t> ParseDecimalUInt(const std::string& inText)

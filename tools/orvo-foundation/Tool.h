@@ -169,6 +169,17 @@ public:
     LibrarySession& operator=(const LibrarySession&) = delete;
 };
 
+// The library started for a look that leaves the disk as it is: the core library set up and
+// the preference store loaded read-only (no folder made, nothing saved), no shared services.
+class LibraryLook
+{
+public:
+    LibraryLook();
+    ~LibraryLook();
+    LibraryLook(const LibraryLook&) = delete;
+    LibraryLook& operator=(const LibraryLook&) = delete;
+};
+
 // The preferences folder and the current user's preference file, as the library names them.
 std::string PrefsFolderPath();
 std::string PrefsFilePath();
@@ -180,6 +191,11 @@ std::string PrefsFilePath();
 // another file.
 void CheckUTF8(const std::string& inWhat, const std::string& inText);
 void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inTexts);
+// A usage error unless inExt can be an output extension: empty (none), or a name part that is
+// not only dots and holds no "/".
+void CheckExtension(const std::string& inWhat, const std::string& inExt);
+// A usage error when inText is empty or only blanks.
+void CheckNotBlank(const std::string& inWhat, const std::string& inText);
 // Plain decimal digits only (no sign, blank or base prefix); nullopt when the text is not one
 // or the number does not fit.
 std::optional<std::uint32_t> ParseDecimalUInt(const std::string& inText);

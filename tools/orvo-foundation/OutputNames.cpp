@@ -1,0 +1,234 @@
+#include "OutputNames.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "Preferences.h"
+#include "vyrcore/filesupport.h"
+#include "vyrcore/string.h"
+
+namespace orvotool
+{
+namespace fdn = Orvo::foundation;
+namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
+namespace ap = Orvo::foundation::AppUtils::AppendPresetNameUtils;
+
+namespace
+{
+bool Exists(const std::string& inPath)
+{
+    struct stat info;
+    return lstat(inPath.c_str(), &info) == 0;
+}
+
+// The nearest folder of inPath (itself included) that exists; "" when none does.
+std::string ExistingAncestor(std::string inPath)
+{
+    while (!inPath.empty() && !Exists(inPath))
+    {
+        const auto slash = inPath.find_last_of('/');
+        inPath = slash == std::string::npos ? std::string() : inPath.substr(0, slash);
+        if (inPath.empty() && slash == 0)
+            inPath = "/";
+    }
+    return inPath;
+}
+
+bool IsFolder(const std::string& inPath)
+{
+    struct stat info;
+    return stat(inPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+UTF16String TitleOf(const UTF16String& inPath, bool inHasExtension)
+{
+    const vyrcore::filesupport::File file(inPath);
+    return inHasExtension ? file.GetTitle() : file.GetName();
+}
+} // namespace
+
+OutputNamer::OutputNamer(bool inLookOnly) : mLookOnly(inLookOnly)
+{
+    const fdn::CPreferences* store = fdn::CPreferences::GetInstance();
+    store->GetPref(fdn::kPrefKey_IncrementOutputFilePath, mNumbering);
+    bool usePreferred = false;
+    store->GetPref(fdn::kPrefKey_UseOutputFilePath, usePreferred);
+    if (usePreferred)
+        store->GetPref(fdn::kPrefKey_OutputFilePath, mPreferredFolder);
+}
+
+OutputNamer::~OutputNamer()
+{
+    ReleaseAll();
+}
+
+std::string OutputNamer::PreferredFolderWarning() const
+{
+    if (mPreferredFolder.empty())
+        return {};
+    const std::string folder = U8(mPreferredFolder);
+    if (folder[0] != '/')
+        return "the preferred output folder '" + folder +
+               "' is not an absolute path (\"~\" is not expanded): it is taken inside the "
+               "current folder";
+    if (IsFolder(folder))
+        return {};
+    const std::string ancestor = ExistingAncestor(folder);
+    if (!IsFolder(ancestor))
+        return "the preferred output folder " + folder + " cannot be made (" + ancestor +
+               " is not a folder): the outputs go next to their sources";
+    const auto slash = folder.find_last_of('/');
+    const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
+    if (ancestor != parent)
+        return "the preferred output folder " + folder + " is missing and so is its parent " +
+               parent + " (a drive that is not there?): it is made with every missing folder";
+    return {};
+}
+
+UTF16String OutputNamer::FolderFor(const OutputRequest& inRequest) const
+{
+    if (!inRequest.folder.empty() || !mLookOnly || mPreferredFolder.empty())
+        return inRequest.folder;
+    const std::string folder = U8(mPreferredFolder);
+    if (IsFolder(folder))
+        return {};
+    // The library would make the folder, or fall back to the source's folder when it cannot:
+    // the plan names the folder it would use, which the library takes as it is.
+    if (IsFolder(ExistingAncestor(folder)))
+        return mPreferredFolder;
+    return vyrcore::filesupport::File(inRequest.source).Parent().FullPath();
+}
+
+UTF16String OutputNamer::Generate(const OutputRequest& inRequest, const UTF16String& inTitle,
+                                  std::string& outError)
+{
+    try
+    {
+        UTF16String path =
+            un::GenerateAutomaticFileName(inRequest.source, inRequest.ext, inRequest.otherExts,
+                                          FolderFor(inRequest), inTitle, inRequest.otherPaths);
+        if (path.empty())
+            outError = "no free output name";
+        return path;
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        outError = std::string("cannot choose an output name: ") + e.what();
+        return {};
+    }
+}
+
+UTF16String OutputNamer::Reserve(const UTF16String& inName)
+{
+    un::AddName(inName);
+    mReserved.push_back(inName);
+    return inName;
+}
+
+bool OutputNamer::Taken(const UTF16String& inName) const
+{
+    if (Exists(U8(inName)))
+        return true;
+    const UTF16String lower = vyrcore::string::ToLowerCase(inName);
+    for (const auto& reserved : mReserved)
+        if (vyrcore::string::ToLowerCase(reserved) == lower)
+            return true;
+    return false;
+}
+
+PlannedOutput OutputNamer::Choose(const OutputRequest& inRequest, std::string& outError)
+{
+    const UTF16String chosen = Generate(inRequest, inRequest.title, outError);
+    if (chosen.empty())
+        return {};
+    const bool hasExtension = !inRequest.ext.empty();
+    PlannedOutput planned{ap::AppendPresetNameIfNecessary(chosen, hasExtension, inRequest.preset),
+                          inRequest.title};
+    if (planned.path == chosen)
+        return {Reserve(chosen), inRequest.title};
+    // The library tested the name without the preset's; the one with it is tested here, and
+    // numbered the same way when it is in use.
+    Reserve(chosen);
+    planned.title = TitleOf(planned.path, hasExtension);
+    if (!mNumbering || !Taken(planned.path))
+        Reserve(planned.path);
+    else if (!Next(inRequest, planned, outError))
+        return {};
+    return planned;
+}
+
+bool OutputNamer::Next(const OutputRequest& inRequest, PlannedOutput& ioPlanned,
+                       std::string& outError)
+{
+    Reserve(ioPlanned.path);
+    const UTF16String next = Generate(inRequest, ioPlanned.title, outError);
+    if (next.empty())
+        return false;
+    ioPlanned.path = Reserve(next);
+    return true;
+}
+
+void OutputNamer::ReleaseAll(const UTF16String& inKept)
+{
+    for (const auto& name : mReserved)
+        un::DeleteName(name);
+    mReserved.clear();
+    if (!inKept.empty())
+        Reserve(inKept);
+}
+
+std::string AbsolutePath(const std::string& inPath)
+{
+    std::filesystem::path result;
+    for (const auto& part : std::filesystem::absolute(inPath))
+        if (part != "." && !part.empty())
+            result /= part;
+    return result.string();
+}
+
+std::string EscapeControls(const std::string& inText)
+{
+    std::string escaped;
+    escaped.reserve(inText.size());
+    for (std::size_t i = 0; i < inText.size(); ++i)
+    {
+        const auto byte = static_cast<unsigned char>(inText[i]);
+        // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F in UTF-8; U+2028 and U+2029, the
+        // line and paragraph separators, are E2 80 A8 and E2 80 A9.
+        const bool c1 = byte == 0xC2 && i + 1 < inText.size() &&
+                        static_cast<unsigned char>(inText[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(inText[i + 1]) <= 0x9F;
+        const bool separator = byte == 0xE2 && inText.compare(i, 3, "\xE2\x80\xA8") == 0;
+        const bool paragraph = byte == 0xE2 && inText.compare(i, 3, "\xE2\x80\xA9") == 0;
+        char code[8];
+        if (byte == '\\')
+            escaped += "\\\\";
+        else if (byte == '\n')
+            escaped += "\\n";
+        else if (byte == '\r')
+            escaped += "\\r";
+        else if (byte == '\t')
+            escaped += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            escaped += code;
+        }
+        else if (c1)
+        {
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(inText[++i]));
+            escaped += code;
+        }
+        else if (separator || paragraph)
+        {
+            escaped += separator ? "\\u2028" : "\\u2029";
+            i += 2;
+        }
+        else
+            escaped += inText[i];
+    }
+    return escaped;
+}
+} // namespace orvotool
