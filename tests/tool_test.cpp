@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -335,10 +336,7 @@ TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
                                     dir / "out", dir / "err");
         ASSERT_TRUE(WaitForTemporary(dir)) << signal;
         kill(pid, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + signal);
         EXPECT_TRUE(Temporaries(dir).empty()) << signal;
         EXPECT_FALSE(fs::exists(dir / "big.mp4"));
         const std::string log = LogText();
@@ -357,7 +355,7 @@ TEST(Tool, QueueRemovesTheTemporaryOfAKilledRunButNotOneInUse)
         StartTool({"queue", BigSource(dir).string()}, dir / "../out", dir / "../err");
     ASSERT_TRUE(WaitForTemporary(dir));
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    orvo::test::WaitChild(pid);
     const std::vector<fs::path> left = Temporaries(dir);
     ASSERT_EQ(left.size(), 1u);
     // One that a live process (this one) owns stays, held or not.
