@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "vyrcore/debug.h"
 #include "vyrcore/messaging.h"
 #include "vyrcore/testing/messaging.h"
@@ -79,29 +83,54 @@ TEST(VyrcoreThreads, WorkPostedFromAnyThreadRunsOnTheMainThreadInOrder)
     EXPECT_EQ(order.front(), 0);
 }
 
-TEST(VyrcoreThreads, OpenOnceGateReleasesWaitersAndStaysOpen)
+TEST(VyrcoreThreads, OpenOnceGateReleasesWaitersOnceAndReportsASecondOpen)
 {
-    threads::OpenOnceGate gate;
-    EXPECT_FALSE(gate.PassThrough(10));
+    auto gate = std::make_unique<threads::OpenOnceGate>();
+    const auto inner = gate->GetGate().lock();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(inner->PassThrough(10));
     std::atomic<int> passed{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i)
         waiters.emplace_back(
-            [&]
+            [&, weak = gate->GetGate()]
             {
-                if (gate.PassThrough(-1))
+                if (const auto own = weak.lock(); own && own->PassThrough(-1))
                     ++passed;
             });
-    gate.Open();
+    orvo::test::AssertCapture reports;
+    gate->Open();
     for (auto& w : waiters)
         w.join();
     EXPECT_EQ(passed.load(), 4);
-    gate.Close();
-    EXPECT_TRUE(gate.IsOpen());
-    threads::Gate plain;
-    plain.Open();
-    plain.Close();
-    EXPECT_FALSE(plain.PassThrough(0));
+    EXPECT_TRUE(gate->IsOpen());
+    EXPECT_EQ(reports.Count(), 0u);
+    gate->Open();
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].condition, "gate");
+    EXPECT_EQ(reports.Reports()[0].message, "OpenOnceGate must only be opened once.");
+    gate.reset();
+    EXPECT_EQ(reports.Count(), 1u); // destroying an open gate does not open it again
+    EXPECT_TRUE(inner->PassThrough(0));
+}
+
+TEST(VyrcoreThreads, OpenOnceGateDestroyedClosedReleasesAWaiterHoldingTheInnerGate)
+{
+    auto gate = std::make_unique<threads::OpenOnceGate>();
+    std::atomic<bool> released{false};
+    std::thread waiter(
+        [&, own = gate->GetGate().lock()]
+        {
+            own->PassThrough(-1);
+            released = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(released);
+    const std::weak_ptr<threads::Gate> weak = gate->GetGate();
+    gate.reset();
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(weak.expired()); // the waiter's reference was the last
 }
 
 TEST(VyrcoreThreads, UIThreadMessagesArriveWhenTheMainThreadRuns)
@@ -175,8 +204,8 @@ TEST(VyrcoreThreads, AssertionSiteSilencedWhileOtherThreadsReachIt)
 
 TEST(VyrcoreThreads, ListenerDestroyedOnAnotherThreadIsNeverCalledAfterwards)
 {
-    // The listener removes itself in its destructor, as one used from several threads must;
-    // any call that starts or is still running once the removal returned counts as late.
+    // The listener stops listening in its destructor, as one used from several threads must;
+    // any call that starts or is still running once that returned counts as late.
     struct Slow : messaging::Listener
     {
         messaging::StationID station{"slow"};
@@ -190,7 +219,7 @@ TEST(VyrcoreThreads, ListenerDestroyedOnAnotherThreadIsNeverCalledAfterwards)
         }
         ~Slow() override
         {
-            messaging::RemoveListener(station, this);
+            StopListening();
             gone = true;
         }
         void ReceiveMessage(const messaging::StationID&, const messaging::MessageRef&) override
@@ -220,4 +249,91 @@ TEST(VyrcoreThreads, ListenerDestroyedOnAnotherThreadIsNeverCalledAfterwards)
     stop = true;
     broadcaster.join();
     EXPECT_EQ(late.load(), 0);
+}
+
+namespace
+{
+// A listener whose deliveries run inAction.
+struct Acting : messaging::Listener
+{
+    std::function<void()> action;
+    std::atomic<int> calls{0};
+    void ReceiveMessage(const messaging::StationID&, const messaging::MessageRef&) override
+    {
+        ++calls;
+        if (action)
+            action();
+    }
+    ~Acting() override { StopListening(); }
+};
+} // namespace
+
+TEST(VyrcoreThreads, DeliveryToOneListenerNeverWaitsForADeliveryToAnother)
+{
+    orvo::test::Watchdog watchdog(std::chrono::seconds(20), "deliveries to two listeners");
+    const messaging::StationID first("first"), second("second");
+    Acting waiting, other;
+    std::atomic<bool> otherReached{false};
+    // The first listener is still receiving while the second is delivered to.
+    waiting.action = [&]
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!otherReached && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+    other.action = [&] { otherReached = true; };
+    messaging::AddListener(first, &waiting);
+    messaging::AddListener(second, &other);
+    std::thread broadcaster([&] { messaging::BroadcastMessage(first, std::make_shared<Note>(1)); });
+    while (waiting.calls == 0)
+        std::this_thread::yield();
+    messaging::BroadcastMessage(second, std::make_shared<Note>(2));
+    broadcaster.join();
+    EXPECT_TRUE(otherReached);
+}
+
+TEST(VyrcoreThreads, RemoveListenerUnderALockThatItsDeliveryWaitsForReturns)
+{
+    orvo::test::Watchdog watchdog(std::chrono::seconds(20), "a removal under a listener's lock");
+    const messaging::StationID station("locked");
+    std::mutex listenersLock;
+    Acting listener;
+    std::atomic<bool> entered{false};
+    listener.action = [&]
+    {
+        entered = true;
+        std::lock_guard lock(listenersLock);
+    };
+    messaging::AddListener(station, &listener);
+    std::thread broadcaster;
+    {
+        std::lock_guard lock(listenersLock);
+        broadcaster =
+            std::thread([&] { messaging::BroadcastMessage(station, std::make_shared<Note>(1)); });
+        while (!entered)
+            std::this_thread::yield();
+        // The delivery on the other thread waits for listenersLock, which this thread holds.
+        messaging::RemoveListener(station, &listener);
+    }
+    broadcaster.join();
+    messaging::BroadcastMessage(station, std::make_shared<Note>(2));
+    EXPECT_EQ(listener.calls.load(), 1);
+}
+
+TEST(VyrcoreThreads, ListenerMayLeaveStationsWhileItReceives)
+{
+    const messaging::StationID station("self-removing");
+    Acting listener, later;
+    listener.action = [&]
+    {
+        messaging::RemoveListener(station, &listener);
+        messaging::RemoveListener(station, &later); // not yet reached in this broadcast
+        listener.StopListening();                    // does not wait for itself
+    };
+    messaging::AddListener(station, &listener);
+    messaging::AddListener(station, &later);
+    messaging::BroadcastMessage(station, std::make_shared<Note>(1));
+    messaging::BroadcastMessage(station, std::make_shared<Note>(2));
+    EXPECT_EQ(listener.calls.load(), 1);
+    EXPECT_EQ(later.calls.load(), 0);
 }

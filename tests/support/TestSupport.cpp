@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,5 +74,30 @@ std::vector<std::string> AssertCapture::Conditions() const
     for (const auto& report : mReports)
         result.push_back(report.condition);
     return result;
+}
+
+Watchdog::Watchdog(std::chrono::milliseconds inLimit, std::string inWhat)
+    : mThread(
+          [this, inLimit, what = std::move(inWhat)]
+          {
+              std::unique_lock lock(mMutex);
+              if (mDone.wait_for(lock, inLimit, [this] { return mFinished; }))
+                  return;
+              std::fprintf(stderr, "watchdog: %s did not finish in %lld ms\n", what.c_str(),
+                           static_cast<long long>(inLimit.count()));
+              std::fflush(stderr);
+              std::_Exit(1);
+          })
+{
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard lock(mMutex);
+        mFinished = true;
+    }
+    mDone.notify_all();
+    mThread.join();
 }
 } // namespace orvo::test

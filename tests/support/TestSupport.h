@@ -2,8 +2,12 @@
 // folder (set up by TestMain before any test runs), and can capture assertion reports.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vyrcore/Types.h"
@@ -42,5 +46,21 @@ public:
 private:
     std::vector<vyrcore::debug::AssertReport> mReports;
     vyrcore::debug::AssertHandler mPrevious;
+};
+// Turns a hang into a failure: when the watchdog is still alive after inLimit, it writes
+// inWhat to standard error and ends the test process with status 1.
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::milliseconds inLimit, std::string inWhat);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mFinished = false;
+    std::thread mThread;
 };
 } // namespace orvo::test

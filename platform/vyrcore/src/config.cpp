@@ -218,6 +218,16 @@ Localizer& Localizer::Get()
     return sLocalizer;
 }
 
+Error::Error(int inLevel, const UTF16String& inText)
+    : std::runtime_error(string::UTF16ToUTF8(inText)), mLevel(inLevel), mText(inText)
+{
+}
+
+void ThrowError(int inLevel, std::string_view inKey)
+{
+    throw Error(inLevel, Localizer::Get().Localize(inKey));
+}
+
 UTF16String Localizer::Localize(std::string_view inKey)
 {
     const auto equals = inKey.find('=');

@@ -7,6 +7,8 @@
 
 #include <boost/thread/locks.hpp>
 
+#include "vyrcore/debug.h"
+
 namespace vyrcore::threads
 {
 namespace
@@ -42,8 +44,23 @@ void RecursiveMutex::Unlock()
 
 void AsyncExecutor::Post(std::function<void()> inWork)
 {
-    std::lock_guard lock(mMutex);
-    mQueue.push_back(std::move(inWork));
+    {
+        std::lock_guard lock(mMutex);
+        mQueue.push_back(std::move(inWork));
+    }
+    mPosted.notify_all();
+}
+
+bool AsyncExecutor::WaitForWork(int inTimeoutMs)
+{
+    std::unique_lock lock(mMutex);
+    const auto pending = [this] { return !mQueue.empty(); };
+    if (inTimeoutMs < 0)
+    {
+        mPosted.wait(lock, pending);
+        return true;
+    }
+    return mPosted.wait_for(lock, std::chrono::milliseconds(inTimeoutMs), pending);
 }
 
 std::size_t AsyncExecutor::RunPending()
@@ -127,9 +144,27 @@ bool Gate::PassThrough(int inTimeoutMs)
                                [this] { return mOpen; });
 }
 
-void OpenOnceGate::Close()
+OpenOnceGate::OpenOnceGate() : mGate(std::make_shared<Gate>(false)) {}
+
+OpenOnceGate::~OpenOnceGate()
 {
-    // Once opened, the gate stays open.
+    if (!mOpened.exchange(true))
+        mGate->Open();
+}
+
+void OpenOnceGate::Open()
+{
+    if (mOpened.exchange(true))
+    {
+        VYR_ASSERT_FAIL("gate", "OpenOnceGate must only be opened once.");
+        return;
+    }
+    mGate->Open();
+}
+
+bool OpenOnceGate::IsOpen() const
+{
+    return mGate->IsOpen();
 }
 } // namespace vyrcore::threads
 

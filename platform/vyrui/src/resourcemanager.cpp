@@ -11,6 +11,25 @@ namespace vyrui::utility
 {
 namespace
 {
+struct LayoutFolderOverride
+{
+    std::mutex mutex;
+    UTF16String folder;
+};
+
+LayoutFolderOverride& TheLayoutFolderOverride()
+{
+    static LayoutFolderOverride sOverride;
+    return sOverride;
+}
+
+UTF16String LayoutFolderOf(const UTF16String& inOwnFolder)
+{
+    auto& layoutOverride = TheLayoutFolderOverride();
+    std::lock_guard lock(layoutOverride.mutex);
+    return layoutOverride.folder.empty() ? inOwnFolder : layoutOverride.folder;
+}
+
 // A layout name names one file in the layouts folder and nothing else.
 bool IsPlainName(std::string_view inName)
 {
@@ -81,12 +100,13 @@ bool OS_ResourceManager::LoadLayout(const UTF8String& inName, Layout& outLayout)
     VYR_ASSERT_MSG(plainName, "a layout name must be a plain file name");
     if (!plainName)
         return false;
-    const bool haveFolder = !mFolder.empty();
+    const UTF16String folder = LayoutFolderOf(mFolder);
+    const bool haveFolder = !folder.empty();
     VYR_ASSERT_MSG(haveFolder, "the resource manager has no resource folder");
     if (!haveFolder)
         return false;
 
-    const std::string path = vyrcore::string::UTF16ToUTF8(mFolder) + "/layouts/" + inName + ".xml";
+    const std::string path = vyrcore::string::UTF16ToUTF8(folder) + "/layouts/" + inName + ".xml";
     pugi::xml_document document;
     const bool loaded = static_cast<bool>(document.load_file(path.c_str()));
     VYR_ASSERT_MSG(loaded, "the layout " + inName + " is missing or unreadable");
@@ -147,3 +167,13 @@ UTF16String OS_ResourceManager::LoadString(std::string_view inKey) const
     return vyrcore::string::UTF8ToUTF16(inKey.substr(equals + 1));
 }
 } // namespace vyrui::utility
+
+namespace vyrui::testing
+{
+void SetLayoutFolder(const vyrcore::UTF16String& inFolder)
+{
+    auto& layoutOverride = utility::TheLayoutFolderOverride();
+    std::lock_guard lock(layoutOverride.mutex);
+    layoutOverride.folder = inFolder;
+}
+} // namespace vyrui::testing

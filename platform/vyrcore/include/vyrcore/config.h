@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,24 @@ private:
     // The one instance has no members: its tables and their lock live in the implementation.
     Localizer() = default;
 };
+
+// The core library's error: raised where a caller cannot go on (a dialog whose layout lacks a
+// control it needs, ...). It carries a level (1: the operation cannot be done) and a localised
+// text; what() is the text in UTF-8.
+class Error : public std::runtime_error
+{
+public:
+    Error(int inLevel, const UTF16String& inText);
+    int GetLevel() const { return mLevel; }
+    const UTF16String& GetText() const { return mText; }
+
+private:
+    int mLevel;
+    UTF16String mText;
+};
+
+// Raises Error with inLevel and the localised text of inKey ("$$$/Path/Key=Default text").
+[[noreturn]] void ThrowError(int inLevel, std::string_view inKey);
 
 // Reads one string file. Raises filesupport::file_exception when it cannot be read; a line
 // without '=' is skipped. Later duplicates of a key win.

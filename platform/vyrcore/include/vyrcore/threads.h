@@ -1,9 +1,12 @@
 // Threads: a recursive mutex, the application's main thread and its executor, and gates.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -54,9 +57,13 @@ public:
     // main thread; before any registration every thread may run it.
     virtual std::size_t RunPending();
     std::size_t PendingCount() const;
+    // Waits until work is pending or inTimeoutMs passes (-1: without limit); true when work is
+    // pending. A run loop calls it between two RunPending calls instead of polling.
+    bool WaitForWork(int inTimeoutMs);
 
 private:
     mutable std::mutex mMutex;
+    std::condition_variable mPosted;
     std::deque<std::function<void()>> mQueue;
 };
 
@@ -87,12 +94,28 @@ protected:
     bool mOpen;
 };
 
-// A gate that, once opened, stays open: Close does nothing after the first Open.
-class OpenOnceGate : public Gate
+// A gate that is opened exactly once and never closes again. It is created closed. Opening it
+// a second time is a fault, reported as a debug assertion (condition "gate"), and changes
+// nothing. Destroying it while it is still closed opens it, so no waiter is left behind.
+// The inner Gate can be held on its own: a thread that holds a reference to it (from
+// GetGate) waits with PassThrough(-1) whether or not the OpenOnceGate still exists. Open,
+// IsOpen and GetGate may be called from any thread.
+class OpenOnceGate
 {
 public:
-    OpenOnceGate() : Gate(false) {}
-    void Close();
+    OpenOnceGate();
+    ~OpenOnceGate();
+    OpenOnceGate(const OpenOnceGate&) = delete;
+    OpenOnceGate& operator=(const OpenOnceGate&) = delete;
+
+    void Open();
+    bool IsOpen() const;
+    // The inner gate, for a waiter to keep while it waits.
+    std::weak_ptr<Gate> GetGate() const { return mGate; }
+
+private:
+    std::shared_ptr<Gate> mGate;
+    std::atomic<bool> mOpened{false};
 };
 } // namespace vyrcore::threads
 

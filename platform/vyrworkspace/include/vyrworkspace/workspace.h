@@ -15,6 +15,7 @@
 
 #include "vyrcore/Types.h"
 #include "vyrcore/proplist.h"
+#include "vyrui/dialog.h"
 #include "vyrui/pictor.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
@@ -57,7 +58,7 @@ private:
     bool mMaximized = false;
 };
 
-class OS_TopLevelWindow : public TopLevelWindow
+class OS_TopLevelWindow : public TopLevelWindow, public vyrui::ui::OS_Window
 {
 public:
     OS_TopLevelWindow();
@@ -66,6 +67,7 @@ public:
     // The supplier the window draws with, owned by the window; null while the window cannot
     // draw.
     vyrui::pictor::SupplierInterface* GetDrawSupplier() const { return mDrawSupplier; }
+    vyrui::pictor::SupplierInterface* UI_GetDrawSupplier() const override { return GetDrawSupplier(); }
 
     // Writes inWindow's layout into ioState, replacing everything ioState held.
     //

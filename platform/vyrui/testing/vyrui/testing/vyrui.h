@@ -15,4 +15,7 @@ void SetDefaultThemeName(const ui::ImmutableString& inName);
 // Reads theme data from inFolder instead of the toolkit's own (empty restores it) and forgets
 // every theme read so far.
 void SetThemeFolder(const vyrcore::UTF16String& inFolder);
+// Makes every resource manager read archived layouts from inFolder/layouts instead of its own
+// folder (empty restores each manager's own).
+void SetLayoutFolder(const vyrcore::UTF16String& inFolder);
 } // namespace vyrui::testing
