@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "OrvoBatchProgressDialog.h"
-#include "TestSupport.h"
 #include "Tarn/testing/BatchOperation.h"
+#include "TestSupport.h"
 #include "vyrcore/debug.h"
 #include "vyrcore/threads.h"
 #include "vyrworkspace/workspace.h"
@@ -201,8 +201,7 @@ void RunWorker(OrvoBatchProgressDialog* inDialog, EntryGuard& ioGuard, Board& io
         {
             ++ioTotals.trueResults;
             // A completion on the batch's station completes the pending sub-operation too.
-            if (!sub->completionPosted &&
-                ioBoard.batchCompletionsStarted == batchCompletionsBefore)
+            if (!sub->completionPosted && ioBoard.batchCompletionsStarted == batchCompletionsBefore)
                 ++ioTotals.unearnedTrue;
         }
     }

@@ -2,8 +2,8 @@
 // sub-operations, the user's cancel and its failures. The dialog runs modally on the test's
 // (main) thread under the headless presenter; workers are threads of the test.
 #include <atomic>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "OrvoBatchProgressDialog.h"
-#include "TestSupport.h"
 #include "Tarn/testing/BatchOperation.h"
+#include "TestSupport.h"
 #include "vyrcore/config.h"
 #include "vyrcore/threads.h"
 #include "vyrui/testing/vyrui.h"
@@ -50,7 +50,8 @@ protected:
 
     DialogRef MakeDialog(const Tarn::IBatchOperationRef& inOperation)
     {
-        return DialogRef(new OrvoBatchProgressDialog(&mWindow, u"Encoding", u"Preparing", inOperation));
+        return DialogRef(
+            new OrvoBatchProgressDialog(&mWindow, u"Encoding", u"Preparing", inOperation));
     }
 
     // While the dialog runs, inOnUpdate is called on the main thread about every 50 ms.
@@ -145,17 +146,17 @@ constexpr std::uint32_t kSaturated = std::numeric_limits<std::int32_t>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchProgressFractions,
-    testing::Combine(
-        testing::Values(FractionCase{"Zero", 0.0f, 0, 0.0}, FractionCase{"Half", 0.5f, 50, 0.5},
-                        FractionCase{"AlmostDone", 0.999f, 99, 0.99},
-                        FractionCase{"Done", 1.0f, 100, 1.0},
-                        FractionCase{"PastDoneShowsFull", 2.5f, 250, 1.0},
-                        FractionCase{"NotANumber", std::nanf(""), 0, 0.0},
-                        FractionCase{"Negative", -0.5f, 0, 0.0},
-                        FractionCase{"NegativeInfinity", -kInfinity, 0, 0.0},
-                        FractionCase{"Infinity", kInfinity, kSaturated, 1.0},
-                        FractionCase{"FarPastTheRange", 1e30f, kSaturated, 1.0}),
-        testing::Bool()),
+    testing::Combine(testing::Values(FractionCase{"Zero", 0.0f, 0, 0.0},
+                                     FractionCase{"Half", 0.5f, 50, 0.5},
+                                     FractionCase{"AlmostDone", 0.999f, 99, 0.99},
+                                     FractionCase{"Done", 1.0f, 100, 1.0},
+                                     FractionCase{"PastDoneShowsFull", 2.5f, 250, 1.0},
+                                     FractionCase{"NotANumber", std::nanf(""), 0, 0.0},
+                                     FractionCase{"Negative", -0.5f, 0, 0.0},
+                                     FractionCase{"NegativeInfinity", -kInfinity, 0, 0.0},
+                                     FractionCase{"Infinity", kInfinity, kSaturated, 1.0},
+                                     FractionCase{"FarPastTheRange", 1e30f, kSaturated, 1.0}),
+                     testing::Bool()),
     [](const testing::TestParamInfo<std::tuple<FractionCase, bool>>& inInfo)
     {
         return std::string(std::get<0>(inInfo.param).name) +
@@ -415,17 +416,17 @@ TEST_P(BatchProgressRefusedCalls, ReportAndReturnFalseWithNothingStarted)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchProgressRefusedCalls,
-    testing::Values(
-        RefusedCall{"OnTheMainThread", true, false, false, false, "!mainThread",
-                    "Don't call from main thread.\n"},
-        RefusedCall{"NullSubOperation", false, false, true, false, "mOperation && inSubOperation",
-                    ""},
-        RefusedCall{"NullBatchOperation", false, true, false, false,
-                    "mOperation && inSubOperation", ""},
-        RefusedCall{"SubOperationOnTheBatchStation", false, false, false, true,
-                    "inSubOperation->GetStationID() != mOperation->GetStationID()",
-                    "A sub-operation must post on a station of its own."}),
-    [](const testing::TestParamInfo<RefusedCall>& inInfo) { return std::string(inInfo.param.name); });
+    testing::Values(RefusedCall{"OnTheMainThread", true, false, false, false, "!mainThread",
+                                "Don't call from main thread.\n"},
+                    RefusedCall{"NullSubOperation", false, false, true, false,
+                                "mOperation && inSubOperation", ""},
+                    RefusedCall{"NullBatchOperation", false, true, false, false,
+                                "mOperation && inSubOperation", ""},
+                    RefusedCall{"SubOperationOnTheBatchStation", false, false, false, true,
+                                "inSubOperation->GetStationID() != mOperation->GetStationID()",
+                                "A sub-operation must post on a station of its own."}),
+    [](const testing::TestParamInfo<RefusedCall>& inInfo)
+    { return std::string(inInfo.param.name); });
 
 TEST_F(BatchProgressDialog, NullBatchOperationShowsNothingAndGivesFalse)
 {
@@ -485,19 +486,19 @@ TEST_P(BatchProgressBrokenLayouts, RaiseTheInvalidTypeConversionErrorAndMakeNoDi
 #define CONTROL(id, kind) "<control id=\"" id "\" kind=\"" kind "\"/>"
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchProgressBrokenLayouts,
-    testing::Values(
-        BrokenLayout{"NoCancelButton",
-                     CONTROL("UI_ProgressText", "UI_StaticText") CONTROL("UI_ProgressBar",
-                                                                         "UI_ProgressBar")},
-        BrokenLayout{"NoProgressBar", CONTROL("UI_CancelButton", "UI_TextButton")
-                                          CONTROL("UI_ProgressText", "UI_StaticText")},
-        BrokenLayout{"TextOfAnotherKind", CONTROL("UI_CancelButton", "UI_TextButton")
-                                              CONTROL("UI_ProgressText", "UI_ProgressBar")
-                                                  CONTROL("UI_ProgressBar", "UI_ProgressBar")},
-        BrokenLayout{"CancelButtonOfAnotherKind",
-                     CONTROL("UI_CancelButton", "UI_StaticText")
-                         CONTROL("UI_ProgressText", "UI_StaticText")
-                             CONTROL("UI_ProgressBar", "UI_ProgressBar")}),
-    [](const testing::TestParamInfo<BrokenLayout>& inInfo) { return std::string(inInfo.param.name); });
+    testing::Values(BrokenLayout{"NoCancelButton", CONTROL("UI_ProgressText", "UI_StaticText")
+                                                       CONTROL("UI_ProgressBar", "UI_ProgressBar")},
+                    BrokenLayout{"NoProgressBar", CONTROL("UI_CancelButton", "UI_TextButton")
+                                                      CONTROL("UI_ProgressText", "UI_StaticText")},
+                    BrokenLayout{"TextOfAnotherKind",
+                                 CONTROL("UI_CancelButton", "UI_TextButton")
+                                     CONTROL("UI_ProgressText", "UI_ProgressBar")
+                                         CONTROL("UI_ProgressBar", "UI_ProgressBar")},
+                    BrokenLayout{"CancelButtonOfAnotherKind",
+                                 CONTROL("UI_CancelButton", "UI_StaticText")
+                                     CONTROL("UI_ProgressText", "UI_StaticText")
+                                         CONTROL("UI_ProgressBar", "UI_ProgressBar")}),
+    [](const testing::TestParamInfo<BrokenLayout>& inInfo)
+    { return std::string(inInfo.param.name); });
 #undef CONTROL
 } // namespace

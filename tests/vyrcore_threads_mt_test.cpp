@@ -328,7 +328,7 @@ TEST(VyrcoreThreads, ListenerMayLeaveStationsWhileItReceives)
     {
         messaging::RemoveListener(station, &listener);
         messaging::RemoveListener(station, &later); // not yet reached in this broadcast
-        listener.StopListening();                    // does not wait for itself
+        listener.StopListening();                   // does not wait for itself
     };
     messaging::AddListener(station, &listener);
     messaging::AddListener(station, &later);

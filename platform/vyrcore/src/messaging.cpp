@@ -21,7 +21,7 @@ struct Listener::Slot
     Listener* const listener;
     std::mutex mutex;
     std::condition_variable idle;
-    std::vector<StationID> stations;        // where the listener is registered
+    std::vector<StationID> stations;         // where the listener is registered
     std::vector<std::thread::id> delivering; // one entry per delivery under way
 };
 

@@ -31,7 +31,8 @@ UTF16String LayoutText(const utility::LayoutControl& inControl,
                        const utility::ResourceManager& inResources)
 {
     const auto text = inControl.attributes.find("text");
-    return text == inControl.attributes.end() ? UTF16String() : inResources.LoadString(text->second);
+    return text == inControl.attributes.end() ? UTF16String()
+                                              : inResources.LoadString(text->second);
 }
 
 UI_Ref<controls::UI_Control> MakeControl(const utility::LayoutControl& inControl,
@@ -167,8 +168,8 @@ controls::UI_Control* UI_Dialog::FindControl(std::string_view inID) const
 
 void UI_Dialog::ThrowInvalidTypeConversion()
 {
-    vyrcore::config::ThrowError(1,
-                                "$$$/vyrcore/utility/Error/InvalidTypeConversion=Invalid type conversion.");
+    vyrcore::config::ThrowError(
+        1, "$$$/vyrcore/utility/Error/InvalidTypeConversion=Invalid type conversion.");
 }
 
 UI_ArchivedDialog::UI_ArchivedDialog(pictor::SupplierInterface* inSupplier,

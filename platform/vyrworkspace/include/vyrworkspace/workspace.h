@@ -67,7 +67,10 @@ public:
     // The supplier the window draws with, owned by the window; null while the window cannot
     // draw.
     vyrui::pictor::SupplierInterface* GetDrawSupplier() const { return mDrawSupplier; }
-    vyrui::pictor::SupplierInterface* UI_GetDrawSupplier() const override { return GetDrawSupplier(); }
+    vyrui::pictor::SupplierInterface* UI_GetDrawSupplier() const override
+    {
+        return GetDrawSupplier();
+    }
 
     // Writes inWindow's layout into ioState, replacing everything ioState held.
     //
