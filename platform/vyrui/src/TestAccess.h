@@ -15,6 +15,7 @@ int LiveSurfaceCount();
 int LivePictorCount();
 void SetDefaultThemeName(const ui::ImmutableString& inName);
 void SetThemeFolder(const vyrcore::UTF16String& inFolder);
+void SetLayoutFolder(const vyrcore::UTF16String& inFolder);
 
 struct TestAccess
 {
@@ -22,6 +23,7 @@ struct TestAccess
     int (*livePictorCount)();
     void (*setDefaultThemeName)(const ui::ImmutableString& inName);
     void (*setThemeFolder)(const vyrcore::UTF16String& inFolder);
+    void (*setLayoutFolder)(const vyrcore::UTF16String& inFolder);
 };
 } // namespace vyrui::detail
 

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "TestAccess.h"
+
 #include "vyrcore/config.h"
 #include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
@@ -168,7 +170,7 @@ UTF16String OS_ResourceManager::LoadString(std::string_view inKey) const
 }
 } // namespace vyrui::utility
 
-namespace vyrui::testing
+namespace vyrui::detail
 {
 void SetLayoutFolder(const vyrcore::UTF16String& inFolder)
 {
@@ -176,4 +178,4 @@ void SetLayoutFolder(const vyrcore::UTF16String& inFolder)
     std::lock_guard lock(layoutOverride.mutex);
     layoutOverride.folder = inFolder;
 }
-} // namespace vyrui::testing
+} // namespace vyrui::detail

@@ -12,6 +12,7 @@ namespace
             .livePictorCount = vyrui::detail::LivePictorCount,
             .setDefaultThemeName = vyrui::detail::SetDefaultThemeName,
             .setThemeFolder = vyrui::detail::SetThemeFolder,
+            .setLayoutFolder = vyrui::detail::SetLayoutFolder,
         });
     return true;
 }();

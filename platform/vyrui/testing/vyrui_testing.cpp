@@ -36,4 +36,9 @@ void SetThemeFolder(const vyrcore::UTF16String& inFolder)
 {
     sAccess.setThemeFolder(inFolder);
 }
+
+void SetLayoutFolder(const vyrcore::UTF16String& inFolder)
+{
+    sAccess.setLayoutFolder(inFolder);
+}
 } // namespace vyrui::testing

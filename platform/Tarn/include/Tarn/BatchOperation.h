@@ -19,6 +19,8 @@
 #include "vyrcore/classref.h"
 #include "vyrcore/messaging.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace Tarn
 {
 using vyrcore::messaging::StationID;
@@ -123,3 +125,5 @@ private:
     std::atomic<bool> mStarted{false};
 };
 } // namespace Tarn
+
+#pragma GCC visibility pop

@@ -14,6 +14,8 @@
 
 #include "vyrcore/Types.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::ui
 {
 class UI_Node
@@ -115,3 +117,5 @@ private:
     const UTF16String mText;
 };
 } // namespace vyrui::controls
+
+#pragma GCC visibility pop

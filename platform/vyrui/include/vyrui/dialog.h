@@ -23,6 +23,8 @@
 #include "vyrui/pictor.h"
 #include "vyrui/resourcemanager.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::ui
 {
 using vyrcore::UTF16String;
@@ -186,3 +188,5 @@ private:
 void SetDialogPresenter(std::shared_ptr<DialogPresenter> inPresenter);
 std::shared_ptr<DialogPresenter> GetDialogPresenter();
 } // namespace vyrui::ui
+
+#pragma GCC visibility pop

@@ -22,6 +22,8 @@
 
 #include "vyrui/dialog.h"
 
+#pragma GCC visibility push(default) // the library's interface; the rest is hidden
+
 namespace vyrui::ui
 {
 class TerminalPresenter : public DialogPresenter
@@ -63,3 +65,5 @@ private:
     std::chrono::steady_clock::time_point mLastDraw{};
 };
 } // namespace vyrui::ui
+
+#pragma GCC visibility pop
