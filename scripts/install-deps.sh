@@ -8,7 +8,7 @@ packages=(
     libboost-thread-dev libboost-system-dev libboost-chrono-dev
     libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3
+    gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
     dpkg-dev file doxygen
 )
 
