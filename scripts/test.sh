@@ -21,7 +21,10 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer (threaded suites)"
-"$root/scripts/build.sh" "$root/build/tsan" -DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF
+# Only the threaded suites run here, so only they (and what they link) are built.
+mapfile -t threaded < <(cd "$root/tests" && ls -- *_mt_test.cpp | sed 's/\.cpp$//')
+"$root/scripts/build.sh" "$root/build/tsan" -DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF \
+    --target "${threaded[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads --no-tests=ignore
 
