@@ -20,47 +20,17 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace
 {
-struct Result
-{
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& inArg)
-{
-    std::string quoted = "'";
-    for (char c : inArg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-const char* const kTool = ORVO_TEST_BINARY_DIR "/bin/orvo-foundation";
-
-// Runs the tool with inArgs (in the folder inCwd when given); the child inherits this
-// process's HOME (the test's own).
-Result RunTool(const std::vector<std::string>& inArgs, const fs::path& inCwd = {})
-{
-    const fs::path dir = orvo::test::MakeTempDir("run");
-    std::string command = (inCwd.empty() ? "" : "cd " + Quote(inCwd.string()) + " && ") +
-                          Quote(kTool);
-    for (const auto& arg : inArgs)
-        command += " " + Quote(arg);
-    command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) +
-               " </dev/null";
-    const int raw = std::system(command.c_str());
-    Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = orvo::test::ReadFileBytes(dir / "out");
-    result.err = orvo::test::ReadFileBytes(dir / "err");
-    fs::remove_all(dir);
-    return result;
-}
+using Result = orvo::test::ToolResult;
+using orvo::test::kTool;
+using orvo::test::Quote;
+using orvo::test::RunTool;
 
 // Starts the tool with inArgs, its standard output and error into files; returns its id.
 pid_t StartTool(const std::vector<std::string>& inArgs, const fs::path& inOut,

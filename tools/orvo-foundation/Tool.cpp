@@ -32,6 +32,9 @@ std::vector<vyrcore::debug::AssertReport>& AllReports()
     return sReports;
 }
 
+// The names of --credential-name, in the order given.
+std::vector<std::string> sCredentialNames;
+
 volatile std::sig_atomic_t sSignal = 0;
 
 extern "C" void OnSignal(int inSignal)
@@ -185,6 +188,18 @@ Cli::Cli()
     mRoot->add_flag("--json", mOutput.json, "Print JSON for scripts instead of text");
     mRoot->add_flag("--verbose", mOutput.verbose,
                     "Also print the library's own diagnostic reports");
+    mRoot
+        ->add_option("--credential-name", sCredentialNames,
+                     "Declare NAME a credential (repeatable): a value under it in the preference "
+                     "file moves into the secure store when the preferences are saved")
+        ->type_name("NAME")
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](const std::string& inName) {
+                return vyrcore::string::IsValidUTF8(inName) ? std::string()
+                                                            : std::string("NAME is not UTF-8");
+            },
+            "", "UTF-8"));
     mRoot->set_version_flag("--version", std::string(kToolName) + " (" +
                                              U8(fdn::kOrvoApplicationName) + ") " +
                                              U8(fdn::kOrvoApplicationVersion));
@@ -448,6 +463,8 @@ LibrarySession::LibrarySession()
 {
     fdn::InitVYRCore();
     fdn::Initialize();
+    for (const auto& name : sCredentialNames)
+        fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
 }
 
 LibrarySession::~LibrarySession()

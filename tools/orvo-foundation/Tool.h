@@ -15,7 +15,10 @@
 //   error (found before the work starts, so nothing on disk is touched), 128 + n when signal n
 //   ended the work (see SignalScope);
 // - the library's assertion reports are collected (see Reports) and reach the terminal only
-//   with --verbose.
+//   with --verbose;
+// - `--credential-name NAME` (repeatable): every LibrarySession declares these names as
+//   credentials, so that its save moves a value under them from the preference file into the
+//   secure store.
 #pragma once
 
 #include <cstdint>
@@ -158,8 +161,9 @@ private:
     std::size_t mStart;
 };
 
-// Starts the library as the application does (core-library set-up, then the shared services)
-// and stops it again on destruction, which saves the preferences when they changed.
+// Starts the library as the application does (core-library set-up, then the shared services,
+// then the credential names of --credential-name) and stops it again on destruction, which
+// saves the preferences when they changed.
 class LibrarySession
 {
 public:

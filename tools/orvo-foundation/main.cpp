@@ -11,6 +11,7 @@ void AddQueueCommand(Cli& ioCli);
 void AddVersionCommand(Cli& ioCli);
 void AddPrefsCommands(Cli& ioCli);
 void AddUserCommands(Cli& ioCli);
+void AddCredentialCommands(Cli& ioCli);
 void AddLogCommands(Cli& ioCli);
 void AddNameCommands(Cli& ioCli);
 void AddStringCommands(Cli& ioCli);
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     AddVersionCommand(cli);
     AddPrefsCommands(cli);
     AddUserCommands(cli);
+    AddCredentialCommands(cli);
     AddLogCommands(cli);
     AddNameCommands(cli);
     AddStringCommands(cli);

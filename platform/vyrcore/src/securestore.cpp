@@ -85,14 +85,13 @@ bool FromUTF8Exact(std::string_view inText, UTF16String& outText)
 
 Answer Unavailable(const std::string& inWhy)
 {
-    VYR_ASSERT_TEXT(false, "secure store available", "the secure store cannot be used: " + inWhy);
+    VYR_ASSERT_TEXT(false, "secure store available", inWhy);
     return Answer::kUnavailable;
 }
 
 Answer Refused(const char* inWhy)
 {
-    VYR_ASSERT_TEXT(false, "secure store accepts the entry",
-                    std::string("the secure store refuses the entry: ") + inWhy);
+    VYR_ASSERT_TEXT(false, "secure store accepts the entry", inWhy);
     return Answer::kRefused;
 }
 

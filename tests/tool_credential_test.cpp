@@ -1,0 +1,250 @@
+// orvo-foundation credential and --credential-name, run as a user runs them, against a real
+// Secret Service (a private gnome-keyring-daemon for each test process,
+// tests/support/with-keyring.sh). The tool inherits the test's HOME and bus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "KeyringSupport.h"
+#include "PrefsSupport.h"
+#include "ToolSupport.h"
+#include "vyrcore/securestore.h"
+
+using nlohmann::json;
+using orvo::test::PrefsFile;
+using orvo::test::RunTool;
+using orvo::test::ToolResult;
+namespace securestore = vyrcore::securestore;
+
+namespace
+{
+const std::string kToken = "CloudToken";
+
+class ToolCredential : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(orvo::test::InPrivateKeyring()); }
+};
+
+// What the secure store holds for no user and inName, in UTF-8; "<none>" when nothing.
+std::string Stored(const std::string& inName)
+{
+    std::u16string value;
+    if (securestore::GetSecureStore().Lookup(
+            {Orvo::foundation::kCredentialServiceName, u"", inName}, value) !=
+        securestore::Answer::kDone)
+        return "<none>";
+    return orvo::test::U8(value);
+}
+
+// A preference file of an earlier version with inValue under inName.
+void WriteOlderPrefsFile(const std::string& inName, const std::string& inValue)
+{
+    orvo::test::WriteFile(PrefsFile(), orvo::test::OrvoFile("<key>" + inName + "</key><string>" +
+                                                            inValue + "</string>"));
+}
+
+bool FileHolds(const std::string& inName)
+{
+    std::u16string value;
+    return orvo::test::ReadOrvo(PrefsFile()).GetValue(inName, value);
+}
+
+void ExpectNotShown(const ToolResult& inResult, const std::string& inSecret)
+{
+    EXPECT_EQ(inResult.out.find(inSecret), std::string::npos) << inResult.out;
+    EXPECT_EQ(inResult.err.find(inSecret), std::string::npos) << inResult.err;
+}
+} // namespace
+
+TEST_F(ToolCredential, SetStoresStandardInputAndCheckSaysSoWithoutTheValue)
+{
+    struct Case
+    {
+        const char* input;
+        const char* stored;
+    };
+    const Case kCases[] = {
+        {"s3cret-v\xC3\xA4lue\n", "s3cret-v\xC3\xA4lue"}, // one final line break is dropped
+        {"no-line-break", "no-line-break"},
+        {"crlf\r\n", "crlf"},
+        {"two\nlines\n", "two\nlines"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.input);
+        const ToolResult set = RunTool({"credential", "set", kToken, "--json"}, {}, c.input);
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(json::parse(set.out), (json{{"name", kToken}, {"user", ""}, {"stored", true}}));
+        EXPECT_EQ(Stored(kToken), c.stored);
+        ExpectNotShown(set, c.stored);
+
+        const ToolResult check = RunTool({"credential", "check", kToken});
+        ASSERT_EQ(check.status, 0) << check.err;
+        EXPECT_EQ(check.out, "CloudToken: stored for no user\n");
+        ExpectNotShown(check, c.stored);
+    }
+    const ToolResult other = RunTool({"credential", "check", "Other", "--json"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(json::parse(other.out), (json{{"name", "Other"}, {"user", ""}, {"stored", false}}));
+}
+
+TEST_F(ToolCredential, CheckMovesAnOlderValueOutOfThePreferenceFile)
+{
+    WriteOlderPrefsFile(kToken, "older-value");
+    const ToolResult check = RunTool({"credential", "check", kToken, "--json"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(json::parse(check.out)["stored"], true);
+    ExpectNotShown(check, "older-value");
+    EXPECT_EQ(Stored(kToken), "older-value");
+    EXPECT_FALSE(FileHolds(kToken));
+}
+
+TEST_F(ToolCredential, CredentialNameOptionDeclaresNamesForAnyCommandsSave)
+{
+    struct Case
+    {
+        std::vector<std::string> declare;
+        bool moved;
+    };
+    const Case kCases[] = {
+        {{}, false},
+        {{"--credential-name", "Unrelated"}, false},
+        {{"--credential-name", "Unrelated", "--credential-name", kToken}, true},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.declare.size());
+        WriteOlderPrefsFile(kToken, "older-value");
+        std::vector<std::string> args = {"prefs", "set", "IdleTime", "double", "3"};
+        args.insert(args.end(), c.declare.begin(), c.declare.end());
+        const ToolResult r = RunTool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FileHolds(kToken), !c.moved);
+        EXPECT_EQ(Stored(kToken), c.moved ? "older-value" : "<none>");
+    }
+}
+
+TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
+{
+    WriteOlderPrefsFile(kToken, "older-value");
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvo-test-bus", 1);
+    const ToolResult check = RunTool({"credential", "check", kToken});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err.rfind("orvo-foundation: the secure store cannot be reached (", 0), 0u)
+        << check.err;
+    EXPECT_NE(check.err.find("the value stays in the preference file"), std::string::npos)
+        << check.err;
+    ExpectNotShown(check, "older-value");
+
+    const ToolResult set = RunTool({"credential", "set", kToken, "--json"}, {}, "newer-value");
+    EXPECT_EQ(set.status, 1);
+    const json error = json::parse(set.err);
+    EXPECT_EQ(error["exitStatus"], 1);
+    EXPECT_EQ(error["error"].get<std::string>().rfind("the secure store cannot be reached", 0), 0u)
+        << set.err;
+    ExpectNotShown(set, "newer-value");
+    // SetCredential keeps no plain copy: the older value left the file, the new one never came.
+    EXPECT_FALSE(FileHolds(kToken));
+    EXPECT_EQ(orvo::test::ReadFileBytes(PrefsFile()).find("newer-value"), std::string::npos);
+}
+
+TEST_F(ToolCredential, BadInputIsRefusedBeforeAnythingIsStored)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"value not UTF-8", {"credential", "set", kToken}, "bad\xFF", 1, "not UTF-8 text"},
+        {"value too long",
+         {"credential", "set", kToken},
+         std::string(70000, 'x'),
+         1,
+         "longer than"},
+        {"NAME not UTF-8", {"credential", "check", "bad\xFF"}, "", 2, "NAME is not valid UTF-8"},
+        {"declared name not UTF-8",
+         {"credential", "check", kToken, "--credential-name", "bad\xFF"},
+         "",
+         2,
+         "UTF-8"},
+        {"no NAME", {"credential", "set"}, "v", 2, "NAME"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        const ToolResult r = RunTool(c.args, {}, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(orvo::test::KeyringEntries(Orvo::foundation::kCredentialServiceName).empty());
+    }
+}
+
+TEST_F(ToolCredential, ValueTypedOnATerminalIsNotEchoed)
+{
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        execl(orvo::test::kTool, orvo::test::kTool, "credential", "set", kToken.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Everything the terminal shows, read with a bound on every wait.
+    std::string screen;
+    const auto readUntil = [&](const std::string& inText)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (screen.find(inText) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            screen.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    readUntil("then Enter");
+    ASSERT_NE(screen.find("type the value of CloudToken"), std::string::npos) << screen;
+    const std::string typed = "typed-s3cret\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    readUntil("stored for no user");
+
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(master);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    EXPECT_NE(screen.find("CloudToken: stored for no user"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("typed-s3cret"), std::string::npos) << screen;
+    EXPECT_EQ(Stored(kToken), "typed-s3cret");
+}

@@ -1,0 +1,191 @@
+// orvo-foundation credential: the current user's credentials in the platform's secure store.
+// A value is read from standard input (never from the command line, where other users of the
+// machine can see it) and never printed.
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "Preferences.h"
+#include "Tool.h"
+#include "vyrcore/securestore.h"
+#include "vyrcore/string.h"
+
+namespace orvotool
+{
+namespace fdn = Orvo::foundation;
+namespace securestore = vyrcore::securestore;
+
+namespace
+{
+// A value longer than this is not a credential: refused rather than read without end.
+constexpr std::size_t kMaxValueBytes = 64 * 1024;
+
+struct NameOptions
+{
+    std::string name;
+};
+
+// While alive, a terminal on standard input does not echo what is typed.
+class NoEcho
+{
+public:
+    NoEcho()
+    {
+        mActive = tcgetattr(STDIN_FILENO, &mSaved) == 0;
+        if (!mActive)
+            return;
+        termios quiet = mSaved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        mActive = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~NoEcho()
+    {
+        if (mActive)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &mSaved);
+    }
+    NoEcho(const NoEcho&) = delete;
+    NoEcho& operator=(const NoEcho&) = delete;
+
+private:
+    termios mSaved{};
+    bool mActive = false;
+};
+
+// Reads the value into ioValue, which is sized once so that no copy of it is left behind in
+// freed memory: one line from a terminal (typed without echo, after a prompt on standard
+// error), or everything up to the end from a pipe or file, without one final line break.
+void ReadValue(const std::string& inName, std::string& ioValue)
+{
+    const bool terminal = isatty(STDIN_FILENO) == 1;
+    // A signal while the terminal does not echo ends the read, so that the echo comes back.
+    const SignalScope signals;
+    std::unique_ptr<NoEcho> noEcho;
+    if (terminal)
+    {
+        // Echo goes off before the prompt, so nothing typed after it is ever shown.
+        noEcho = std::make_unique<NoEcho>();
+        Output{}.Note("type the value of " + inName + " (it is not shown), then Enter");
+    }
+    ioValue.assign(kMaxValueBytes + 1, '\0');
+    std::size_t length = 0;
+    while (length < ioValue.size())
+    {
+        const ssize_t n =
+            read(STDIN_FILENO, ioValue.data() + length, terminal ? 1 : ioValue.size() - length);
+        if (SignalScope::Received() != 0)
+            Fail("interrupted; nothing was stored");
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("cannot read the value from standard input");
+        if (n == 0 || (terminal && ioValue[length] == '\n'))
+            break;
+        length += static_cast<std::size_t>(n);
+    }
+    if (length > kMaxValueBytes)
+        Fail("the value on standard input is longer than " + std::to_string(kMaxValueBytes) +
+             " bytes");
+    if (length > 0 && ioValue[length - 1] == '\n')
+        --length;
+    if (length > 0 && ioValue[length - 1] == '\r')
+        --length;
+    // Shrinking keeps the buffer: the bytes past the end are wiped with it.
+    std::fill(ioValue.begin() + static_cast<std::ptrdiff_t>(length), ioValue.end(), '\0');
+    ioValue.resize(length);
+    if (!vyrcore::string::IsValidUTF8(ioValue))
+        Fail("the value on standard input is not UTF-8 text");
+}
+
+// The result of a command for people and for scripts; never holds a value.
+void EmitState(const Output& inOut, const std::string& inName, const UTF16String& inUser,
+               bool inStored, const std::string& inText)
+{
+    inOut.Emit({{"name", inName}, {"user", U8(inUser)}, {"stored", inStored}},
+               inName + ": " + inText + " for " +
+                   (inUser.empty() ? std::string("no user") : "user " + U8(inUser)));
+}
+
+[[noreturn]] void FailUnreachable(const Reports& inReports, const std::string& inAfter)
+{
+    Fail("the secure store cannot be reached" +
+         (inReports.Empty() ? std::string() : " (" + inReports.First() + ")") + inAfter);
+}
+
+void RunSet(const Output& inOut, const NameOptions& inOptions)
+{
+    std::string text;
+    const securestore::ScopedWipe wipeText(text);
+    ReadValue(inOptions.name, text);
+    UTF16String value = U16(text);
+    const securestore::ScopedWipe wipeValue(value);
+
+    LibrarySession session;
+    fdn::CPreferences* store = fdn::CPreferences::GetInstance();
+    store->DeclareCredentialName(inOptions.name);
+    const Reports reports;
+    if (!store->SetCredential(inOptions.name, value))
+        FailUnreachable(reports, "; nothing was stored");
+    EmitState(inOut, inOptions.name, store->GetCurrentUser(), true, "stored");
+}
+
+void RunCheck(const Output& inOut, const NameOptions& inOptions)
+{
+    LibrarySession session;
+    fdn::CPreferences* store = fdn::CPreferences::GetInstance();
+    store->DeclareCredentialName(inOptions.name);
+    const UTF16String user = store->GetCurrentUser();
+    const Reports reports;
+    // Also moves a value that an earlier version left in the preference file.
+    UTF16String value;
+    const securestore::ScopedWipe wipeValue(value);
+    const bool found = store->GetCredential(inOptions.name, value);
+    switch (
+        securestore::GetSecureStore().Contains({fdn::kCredentialServiceName, user, inOptions.name}))
+    {
+    case securestore::Answer::kDone:
+        EmitState(inOut, inOptions.name, user, true, "stored");
+        return;
+    case securestore::Answer::kNotFound:
+        EmitState(inOut, inOptions.name, user, false, "not stored");
+        return;
+    default:
+        FailUnreachable(reports, found ? "; the value stays in the preference file" : "");
+    }
+}
+} // namespace
+
+void AddCredentialCommands(Cli& ioCli)
+{
+    CLI::App* group = ioCli.AddGroup(
+        ioCli.Root(), "credential", "The current user's credentials in the secure store",
+        "  printf %s \"$TOKEN\" | orvo-foundation credential set CloudToken\n"
+        "  orvo-foundation credential check CloudToken --json\n");
+
+    auto set = std::make_shared<NameOptions>();
+    CLI::App* setCommand = ioCli.AddCommand(
+        *group, "set", "Store standard input as credential NAME (not echoed on a terminal)",
+        "  printf %s \"$TOKEN\" | orvo-foundation credential set CloudToken\n"
+        "  orvo-foundation credential set CloudToken    # asks for the value\n");
+    setCommand->add_option("NAME", set->name, "Credential name")->required();
+    ioCli.OnRun(
+        setCommand, [set] { CheckUTF8("NAME", set->name); },
+        [set](const Output& inOut) { RunSet(inOut, *set); });
+
+    auto check = std::make_shared<NameOptions>();
+    CLI::App* checkCommand = ioCli.AddCommand(
+        *group, "check",
+        "Whether credential NAME is stored (an older value in the preference file moves "
+        "into the secure store first)",
+        "  orvo-foundation credential check CloudToken\n"
+        "  orvo-foundation credential check CloudToken --json\n");
+    checkCommand->add_option("NAME", check->name, "Credential name")->required();
+    ioCli.OnRun(
+        checkCommand, [check] { CheckUTF8("NAME", check->name); },
+        [check](const Output& inOut) { RunCheck(inOut, *check); });
+}
+} // namespace orvotool
