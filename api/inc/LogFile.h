@@ -52,6 +52,7 @@ enum WriteWhereOptions : std::uint32_t
     kWriteWhereErrorLog = 4, // the error log file
 };
 
+// The process-wide encoding log and error log (see the top of this file).
 class ORVO_API LogFile
 {
 public:
@@ -94,6 +95,7 @@ public:
     void ClearLog();
     void ClearErrorLog();
 
+    // The paths of the log file and of the error log file.
     UTF16String GetLogFilePath();
     UTF16String GetErrorLogFilePath();
     // Replace the stored path and return true. No file is moved, created or prepared: the next

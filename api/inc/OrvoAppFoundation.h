@@ -22,6 +22,8 @@
 
 namespace Orvo::foundation
 {
+// Counts one start; the first starts the preference store and the shared executor.
 ORVO_API void Initialize();
+// Counts one stop; the one matching the first Initialize stops what it started.
 ORVO_API void Terminate();
 } // namespace Orvo::foundation

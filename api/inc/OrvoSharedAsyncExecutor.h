@@ -18,6 +18,7 @@
 
 namespace Orvo::foundation
 {
+// Hands out the main thread's executor (static members only; see the top of this file).
 class ORVO_API OrvoSharedAsyncExecutor
 {
 public:

@@ -11,6 +11,7 @@
 
 namespace Orvo::foundation
 {
+// The synchronisable items.
 const vyrcore::utility::Guid kSyncItemGuid1("42818BF4-7F63-412e-B268-FA9FC1F65E5D");
 const vyrcore::utility::Guid kSyncItemGuid2("5C20A4A5-5E7C-4032-85B8-26AD4531FE7B");
 const vyrcore::utility::Guid kSyncItemGuid3("83D08AFA-134A-4c1b-849F-3E91F4D11D6E");
@@ -19,6 +20,7 @@ const vyrcore::utility::Guid kSyncItemGuid5("1842EB54-2ACB-40a0-BC7F-0EF77269739
 // The same item as kSyncItemGuid2, under a second name.
 const vyrcore::utility::Guid kSyncItemGuid6(kSyncItemGuid2);
 
+// The texts of an item's synchronisation state.
 const vyrcore::utility::ImmutableString kSyncStatusWaiting("Waiting to sync");
 const vyrcore::utility::ImmutableString kSyncStatusInSync("In sync");
 const vyrcore::utility::ImmutableString kSyncStatusSyncing("Syncing");
