@@ -191,6 +191,19 @@ void LogFile::Terminate()
     mInstance = nullptr;
 }
 
+UTF16String LogFile::FindLogFilePath()
+{
+    const Dir prefDir = Dir::PrefDir();
+    return prefDir.IsEmpty() ? UTF16String() : File(prefDir, u"OrvoEncodingLog.txt").FullPath();
+}
+
+UTF16String LogFile::FindErrorLogFilePath()
+{
+    const Dir prefDir = Dir::PrefDir();
+    return prefDir.IsEmpty() ? UTF16String()
+                             : File(prefDir, u"OrvoEncodingErrorLog.txt").FullPath();
+}
+
 LogFile::LogFile()
 {
     const Dir prefDir = Dir::PrefDir();
@@ -203,8 +216,8 @@ LogFile::LogFile()
         return;
     }
 
-    const File logFile(Dir::PrefDir(), u"OrvoEncodingLog.txt");
-    const File errorLogFile(Dir::PrefDir(), u"OrvoEncodingErrorLog.txt");
+    const File logFile(FindLogFilePath());
+    const File errorLogFile(FindErrorLogFilePath());
     mLogFilePath = logFile.FullPath();
     mErrorLogFilePath = errorLogFile.FullPath();
 

@@ -184,8 +184,8 @@ File PrefsFolderFile(const UTF16String& inName)
 
 // Reads inKey as a T; only when that fails is inDefault written. Returns true when the
 // default was written.
-template <class T>
-bool FillInPref(CPreferences& ioPrefs, const UTF8String& inKey, const T& inDefault)
+template <class Prefs, class T>
+bool FillInPref(Prefs& ioPrefs, const UTF8String& inKey, const T& inDefault)
 {
     T scratch{};
     if (ioPrefs.GetPref(inKey, scratch))
@@ -197,7 +197,7 @@ bool FillInPref(CPreferences& ioPrefs, const UTF8String& inKey, const T& inDefau
 // Makes sure every key this library depends on exists, in this order. A present key whose
 // value is of another type is replaced by the default. The two time keys go with their
 // switches: written (even over a present value) exactly when the switch was missing.
-void FillInDefaults(CPreferences& ioPrefs)
+template <class Prefs> void FillInDefaults(Prefs& ioPrefs)
 {
     FillInPref(ioPrefs, kPrefKey_WarnOnRemove, kDefault_WarnOnRemove);
     FillInPref(ioPrefs, kPrefKey_AppendPresetNameToFilename, kDefault_AppendPresetNameToFilename);
@@ -210,13 +210,27 @@ void FillInDefaults(CPreferences& ioPrefs)
     FillInPref(ioPrefs, kPrefKey_IncludeSourceXMP, kDefault_KeyIncludeSourceXMP);
     FillInPref(ioPrefs, kPrefKey_TopLevelThinningTemplateFilePath, kEmptyUTF16String);
     FillInPref(ioPrefs, kPrefKey_PantryThinningTemplateFilePath, kEmptyUTF16String);
-    FillInPref<unsigned int>(ioPrefs, kPrefKey_XMPExportOptions, kDefault_KeyXMPExportOptions);
+    FillInPref(ioPrefs, kPrefKey_XMPExportOptions, static_cast<unsigned int>(kDefault_KeyXMPExportOptions));
     FillInPref(ioPrefs, kPrefKey_PrefKeyPlayChimeOnDoneEncode, kDefault_playSoundOnComplete);
     FillInPref(ioPrefs, kPrefKey_PrefAutomateWatchFolderJob, kDefault_AutomateWatchFolderJobs);
     FillInPref(ioPrefs, kPrefKey_PrefDisplayElapsedQueueTime, kDefault_DisplayElapsedQueueTime);
     if (FillInPref(ioPrefs, kPrefKey_WatchFolderWait, kDefault_KeyWatchFolderWait))
         ioPrefs.SetPref(kPrefKey_WatchFolderWaitTime, kDefault_WatchFolderWaitTime);
 }
+
+// The store's typed access over a bare list, so that the defaults can be filled into any list.
+struct ListPrefs
+{
+    PropList& list;
+    template <class T> bool GetPref(const UTF8String& inKey, T& outValue) const
+    {
+        return list.GetValue(inKey, outValue);
+    }
+    template <class T> bool SetPref(const UTF8String& inKey, const T& inValue)
+    {
+        return list.SetValue(inKey, inValue);
+    }
+};
 
 // True for the errors of opening a path at which no file stands: nothing there, a folder
 // there, or a path that cannot lead to a file.
@@ -321,6 +335,95 @@ Dir CPreferences::GetSystemPrefsDir()
         return GetOrvoSystemPrefDirLocal(false);
     sSystemPrefDir = GetOrvoSystemPrefDirLocal(true);
     return sSystemPrefDir;
+}
+
+PropList CPreferences::GetDefaultPrefs()
+{
+    PropList defaults;
+    ListPrefs prefs{defaults};
+    FillInDefaults(prefs);
+    return defaults;
+}
+
+const std::vector<UTF8String>& CPreferences::GetKnownKeys()
+{
+    static const std::vector<UTF8String> sKeys = {
+        kPrefKey_WarnOnRemove,
+        kPrefKey_WarnWMInstalled,
+        kPrefKey_AppendPresetNameToFilename,
+        kPrefKey_IncrementOutputFilePath,
+        kPrefKey_RemoveOnExit,
+        kPrefKey_UseOutputFilePath,
+        kPrefKey_BrightnessLevel2,
+        kPrefKey_AppearanceCustomHighlights,
+        kPrefKey_OutputFilePath,
+        kPrefKey_ScratchDiskLocation,
+        kPrefKey_DefaultPresetFolder,
+        kPrefKey_DefaultWatchFolderPath,
+        kPrefKey_LastFormatClassID,
+        kPrefKey_LastFormatFileType,
+        kPrefKey_PresetPreference,
+        kPrefKey_WatchFolderLastFormatClassID,
+        kPrefKey_WatchFolderLastFormatFileType,
+        kPrefKey_WatchFolderLastPresetPref,
+        kPrefKey_IngestPresetPreference,
+        kPrefKey_DelayedStart,
+        kPrefKey_StartWhenIdle,
+        kPrefKey_IdleTime,
+        kPrefKey_DisplayPreview,
+        kPrefKey_SkipOfflineMediaSources,
+        kPrefKey_DelayStartTime,
+        kPrefKey_IndeterminateTimeBaseKey,
+        kPrefKey_EmbedSrcXMPKey,
+        kPrefKey_CacheSideBySideKey,
+        kPrefKey_IncludeCaptionsOnImport,
+        kPrefKey_AdvancedModeButtonState,
+        kPrefKey_WidthHeightConstraint,
+        kPrefKey_sSelectedTabID,
+        kPrefKey_sSelectedPreviewTabID,
+        kPrefKey_sEncoderFileType,
+        kPrefKey_sEncoderClassID,
+        kPrefKey_sOutputFileName,
+        kPrefKey_sLastSelectedPresetType,
+        kPrefKey_sLastSelectedPresetName,
+        kPrefKey_IncludeSourceXMP,
+        kPrefKey_XMPExportOptions,
+        kPrefKey_TopLevelThinningTemplateFilePath,
+        kPrefKey_PantryThinningTemplateFilePath,
+        kPrefKey_PrefKeySectionsOpen,
+        kPrefKey_PrefKeySectionsQueuePercentage,
+        kPrefKey_PrefKeyPlayChimeOnDoneEncode,
+        kPrefKey_PrefAutomateWatchFolderJob,
+        kPrefKey_PrefDisplayElapsedQueueTime,
+        kPrefKey_PrefCurrentShortcutSetMac,
+        kPrefKey_PrefShortcutDialogRect,
+        kPrefKey_PrefMetadataDialogRect,
+        kPrefKey_PrefPresetSearchHistory,
+        kPrefKey_PrefPresetSearchSaved,
+        kPrefKey_PrefOpenEncodingPreview,
+        kPrefKey_PrefEnableParallelEncoding,
+        kPrefKey_PrefStopOnDecodeErrorsV2,
+        kPrefKey_WatchFolderWait,
+        kPrefKey_WatchFolderWaitTime,
+        kPrefKey_WatchFolderWaitTimeText,
+        kPrefKey_PrefEnableNativeSequenceRendering,
+        kPrefKey_BatchSaveLocation,
+        kPrefKey_WatchFolderInfoSaveLocation,
+        kPrefKey_ExportPresetApplyToAll,
+        kPrefKey_OuputFolderSaveLocation,
+        kPrefKey_SyncPreferences,
+        kPrefKey_SyncWorkspaces,
+        kPrefKey_SyncKeyboardShortcuts,
+        kPrefKey_SyncPresets,
+        kPrefKey_SyncClearOnExit,
+        kPrefKey_SyncPrompt,
+    };
+    return sKeys;
+}
+
+vyrcore::filesupport::File CPreferences::GetDamagedCopyFile(const vyrcore::filesupport::File& inFile)
+{
+    return File(inFile.FullPath() + kDamagedCopySuffix);
 }
 
 void CPreferences::SetReadOnly(bool inReadOnly)

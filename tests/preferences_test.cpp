@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -294,6 +295,42 @@ TEST_F(PreferencesTest, SetCurrentUserWritesSettingsAndSurvivesARestart)
     Prefs().GetCurrentUser(user, login);
     EXPECT_EQ(user, u"alice");
     EXPECT_EQ(login, u"2024-05-01");
+}
+
+TEST_F(PreferencesTest, TheDefaultsQueryIsWhatAFreshStoreHoldsForKnownKeys)
+{
+    const proplist::PropList defaults = CPreferences::GetDefaultPrefs();
+    const auto& known = CPreferences::GetKnownKeys();
+    ASSERT_FALSE(defaults.IsEmpty());
+    for (const auto& key : defaults.Keys())
+    {
+        EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << key;
+        const auto kind = defaults.Kind(key);
+        ASSERT_TRUE(kind.has_value());
+        bool b = false, storedB = true;
+        unsigned int u = 0, storedU = 1;
+        double d = 0, storedD = 1;
+        UTF16String text, storedText = u"x";
+        switch (*kind)
+        {
+        case proplist::ValueKind::kBool:
+            EXPECT_TRUE(defaults.GetValue(key, b) && Prefs().GetPref(key, storedB)) << key;
+            EXPECT_EQ(b, storedB) << key;
+            break;
+        case proplist::ValueKind::kInteger:
+            EXPECT_TRUE(defaults.GetValue(key, u) && Prefs().GetPref(key, storedU)) << key;
+            EXPECT_EQ(u, storedU) << key;
+            break;
+        case proplist::ValueKind::kReal:
+            EXPECT_TRUE(defaults.GetValue(key, d) && Prefs().GetPref(key, storedD)) << key;
+            EXPECT_EQ(d, storedD) << key;
+            break;
+        default:
+            EXPECT_TRUE(defaults.GetValue(key, text) && Prefs().GetPref(key, storedText)) << key;
+            EXPECT_EQ(text, storedText) << key;
+        }
+    }
+    EXPECT_EQ(std::set<std::string>(known.begin(), known.end()).size(), known.size());
 }
 
 TEST_F(PreferencesTest, ReadOnlyUseMakesNoFolderAndWritesNothing)

@@ -113,6 +113,25 @@ std::map<std::string, std::string> Snapshot(const fs::path& inRoot)
     return files;
 }
 
+// Every entry under a folder with its identity (inode, time of change) and bytes: a rewrite, a
+// touch or a new file shows as a difference.
+std::map<std::string, std::string> TreeState(const fs::path& inRoot)
+{
+    std::map<std::string, std::string> state;
+    if (!fs::exists(inRoot))
+        return state;
+    for (const auto& entry : fs::recursive_directory_iterator(inRoot))
+    {
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        state[entry.path().string()] =
+            std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+            std::to_string(info.st_mtim.tv_nsec) + ":" +
+            (entry.is_regular_file() ? orvo::test::ReadFileBytes(entry.path()) : "<dir>");
+    }
+    return state;
+}
+
 std::string Pattern(std::size_t inSize, char inSeed)
 {
     std::string bytes(inSize, '\0');
@@ -121,9 +140,18 @@ std::string Pattern(std::size_t inSize, char inSeed)
     return bytes;
 }
 
-std::string LogText()
+// The log file's text, put together again from the records log show --json gives.
+std::string LogText(bool inErrorLog = false)
 {
-    return RunJson({"log", "show", "--json"})["text"];
+    std::vector<std::string> args = {"log", "show", "--json"};
+    if (inErrorLog)
+        args.push_back("--error");
+    const json doc = RunJson(args);
+    std::string text;
+    for (const auto& record : doc["records"])
+        text += "\n" + (record["time"].is_null() ? "" : record["time"].get<std::string>() + " : ") +
+                record["text"].get<std::string>();
+    return text;
 }
 
 std::size_t Occurrences(const std::string& inText, const std::string& inNeedle)
@@ -265,7 +293,7 @@ TEST(Tool, QueueFailsEachBadSourceAloneAndGoesOn)
     EXPECT_EQ(doc["summary"], "1 file encoded from mov; 3 failed");
     EXPECT_EQ(doc["log"], (PrefsFolder() / "OrvoEncodingLog.txt").string());
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "good.mp4"), Pattern(3000, 6));
-    const std::string errorLog = RunJson({"log", "show", "--error", "--json"})["text"];
+    const std::string errorLog = LogText(true);
     EXPECT_EQ(Occurrences(errorLog, " failed: cannot read the source"), 3u) << errorLog;
 }
 
@@ -539,11 +567,14 @@ TEST(Tool, PreferencesAndUserCommandsAsJson)
     RunJson({"prefs", "set", "IdleTime", "double", "7.5"});
     const json list = RunJson({"prefs", "list", "--json"});
     EXPECT_EQ(list["preferences"]["OutputFilePath"],
-              (json{{"type", "string"}, {"value", "/media/out \xc3\xa9"}}));
+              (json{{"type", "string"}, {"value", "/media/out \xc3\xa9"}, {"source", "file"}}));
     EXPECT_EQ(list["preferences"]["XMPExportOptions"],
-              (json{{"type", "uint"}, {"value", 4294967295u}}));
-    EXPECT_EQ(list["preferences"]["IdleTime"], (json{{"type", "double"}, {"value", 7.5}}));
-    EXPECT_EQ(list["preferences"]["WarnOnRemove"], (json{{"type", "bool"}, {"value", true}}));
+              (json{{"type", "uint"}, {"value", 4294967295u}, {"source", "file"}}));
+    EXPECT_EQ(list["preferences"]["IdleTime"],
+              (json{{"type", "double"}, {"value", 7.5}, {"source", "file"}}));
+    // A save writes the defaults the store filled in, so from then on the file holds them.
+    EXPECT_EQ(list["preferences"]["WarnOnRemove"],
+              (json{{"type", "bool"}, {"value", true}, {"source", "file"}}));
 
     EXPECT_EQ(RunJson({"user", "get", "--json"}), (json{{"user", ""}, {"lastLogin", ""}}));
     RunJson({"user", "set", "alice", "2026-12-30"});
@@ -563,10 +594,14 @@ TEST(Tool, LogCommandsWriteExactRecords)
     RunJson({"log", "write", "again", "--time", "01717254300", "--where", "log"});
     EXPECT_EQ(LogText(), "\n06/01/2024 03:05:00 PM : Queue started\n\n\nplain"
                          "\n06/01/2024 03:05:00 PM : again");
-    const json error = RunJson({"log", "show", "--error", "--json"});
-    const std::string errorText = error["text"];
+    const std::string errorText = LogText(true);
     EXPECT_NE(errorText.find("\n06/01/2024 03:05:00 PM : Queue started"), std::string::npos);
     EXPECT_EQ(errorText.find("plain"), std::string::npos);
+    const json records = RunJson({"log", "show", "--json"})["records"];
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0], (json{{"time", "06/01/2024 03:05:00 PM"}, {"text", "Queue started"}}));
+    EXPECT_EQ(records[1], (json{{"time", nullptr}, {"text", ""}}));
+    EXPECT_EQ(records[3], (json{{"time", nullptr}, {"text", "plain"}}));
 }
 
 TEST(Tool, NamingAndStringCommandsAsJson)
@@ -622,6 +657,10 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"queue", "--folder", (orvo::test::TestHome() / "out\xff").string()},
         {"summary", "\xff"},
         {"name", "/media/clip\xff.mov"},
+        {"prefs", "set", "IdleTme", "3"},
+        {"prefs", "set", "IdleTime", "string", "3"},
+        {"prefs", "set", "OutputFilePath", "/media"},
+        {"prefs", "set", "  ", "string", "x"},
         {"preset-name", "/out/clip.mp4", "--preset", "W\xff"},
         {"count", "2", "a", "@0 \xff"},
     };
@@ -665,7 +704,10 @@ TEST(Tool, FailuresExitOneAndChangeNothing)
     fs::create_directories(file / "blocker");
     const Result r = RunTool({"prefs", "set", "IdleTime", "double", "9"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("did not reach the disk"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the new value of 'IdleTime' did not reach " + file.string() +
+                         ": Is a directory"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_directory(file / "blocker"));
 }
 
@@ -676,6 +718,106 @@ TEST(Tool, ResetWithConfirmationDeletesThePreferencesFolder)
     EXPECT_EQ(RunJson({"prefs", "reset", "--yes", "--json"})["deleted"], PrefsFolder().string());
     EXPECT_FALSE(fs::exists(PrefsFolder()));
     EXPECT_TRUE(fs::exists(orvo::test::TestHome() / "Documents/Corvane"));
+}
+
+TEST(Tool, LookingLeavesTheHomeAsItFoundIt)
+{
+    const std::vector<std::vector<std::string>> kLooks = {
+        {"version"},         {"prefs", "path"},        {"prefs", "list"},
+        {"prefs", "list", "--file"}, {"prefs", "get", "IdleTime"}, {"user", "get"},
+        {"log", "path"},     {"name", "/media/clip.mov"},
+    };
+    // A home the application never ran in stays without its folders.
+    for (const auto& args : kLooks)
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents")) << args[0];
+    }
+    EXPECT_EQ(RunTool({"log", "show"}).status, 1);
+    EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents"));
+
+    // A home in use is left byte for byte, with every file's identity and time.
+    RunJson({"prefs", "set", "IdleTime", "3"});
+    RunJson({"user", "set", "alice"});
+    RunJson({"prefs", "set", "IdleTime", "4"});
+    RunJson({"log", "write", "entry"});
+    const auto before = TreeState(orvo::test::TestHome());
+    for (auto args : kLooks)
+        EXPECT_EQ(RunTool(args).status, 0) << args[0];
+    EXPECT_EQ(RunTool({"log", "show", "--error"}).status, 0);
+    EXPECT_EQ(TreeState(orvo::test::TestHome()), before);
+}
+
+TEST(Tool, PreferencesAreShownAsTheApplicationSeesThem)
+{
+    const fs::path file = PrefsFolder() / "OrvoPrefs.xml";
+    fs::create_directories(PrefsFolder());
+    orvo::test::WriteFileBytes(
+        file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>Orvo</key><dict><key>XMPExportOptions</key><string>many</string>"
+              "<key>Custom</key><integer>5</integer><key>IdleTime</key><string>soon</string>"
+              "<key>StartWhenIdle</key><true/></dict></dict></plist>\n");
+    const json list = RunJson({"prefs", "list"})["preferences"];
+    EXPECT_EQ(list["XMPExportOptions"],
+              (json{{"type", "uint"},
+                    {"value", 10},
+                    {"source", "default"},
+                    {"ignoredFileValue", {{"type", "string"}, {"value", "many"}}}}));
+    // The idle time goes with its switch: with the switch in the file, the file's text stays.
+    EXPECT_EQ(list["IdleTime"], (json{{"type", "string"}, {"value", "soon"}, {"source", "file"}}));
+    EXPECT_EQ(list["Custom"], (json{{"type", "uint"}, {"value", 5}, {"source", "file"}}));
+    EXPECT_EQ(list["StartWhenIdle"], (json{{"type", "bool"}, {"value", true}, {"source", "file"}}));
+    EXPECT_EQ(list["WarnOnRemove"], (json{{"type", "bool"}, {"value", true}, {"source", "default"}}));
+    EXPECT_EQ(RunJson({"prefs", "list", "--file"})["preferences"].size(), 4u);
+    EXPECT_EQ(RunTool({"prefs", "get", "XMPExportOptions"}).out,
+              "10 (the default: the file's many is a string, not a uint)\n");
+
+    // A known key takes its own type; a key of its own is removed with unset.
+    RunJson({"prefs", "set", "IdleTime", "7.5"});
+    EXPECT_EQ(RunJson({"prefs", "get", "IdleTime"}),
+              (json{{"key", "IdleTime"}, {"type", "double"}, {"value", 7.5}, {"source", "file"}}));
+    EXPECT_EQ(RunJson({"prefs", "unset", "Custom"})["key"], "Custom");
+    EXPECT_FALSE(RunJson({"prefs", "list", "--file"})["preferences"].contains("Custom"));
+    const Result missing = RunTool({"prefs", "unset", "Custom"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("holds no 'Custom'"), std::string::npos) << missing.err;
+    // Setting what the file holds already is a success, though nothing needs writing.
+    RunJson({"prefs", "set", "IdleTime", "7.5"});
+    RunJson({"user", "set", "", ""});
+
+    // A damaged file is said, with where its bytes will be kept.
+    orvo::test::WriteFileBytes(file, "<plist><dict><key>Orvo</key>");
+    const Result damaged = RunTool({"prefs", "list"});
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_NE(damaged.err.find("the preference file " + file.string() + " is damaged"),
+              std::string::npos)
+        << damaged.err;
+    EXPECT_NE(damaged.err.find(file.string() + ".bad when it next saves"), std::string::npos);
+}
+
+TEST(Tool, AnUnusableDocumentsFolderIsOneMessage)
+{
+    orvo::test::WriteFileBytes(orvo::test::TestHome() / "Documents", "a file, not a folder");
+    const fs::path source = orvo::test::MakeTempDir("media") / "clip.mov";
+    orvo::test::WriteFileBytes(source, "bytes");
+    const std::vector<std::vector<std::string>> kActs = {
+        {"prefs", "set", "IdleTime", "3"}, {"user", "set", "bob"}, {"log", "write", "x"},
+        {"queue", source.string(), "--folder", (source.parent_path() / "out").string()},
+        {"prefs", "reset", "--yes"},
+    };
+    const std::string expected = "orvo-foundation: cannot make the preferences folder " +
+                                 PrefsFolder().string() + ": cannot create " +
+                                 (orvo::test::TestHome() / "Documents/Corvane").string() +
+                                 ": Not a directory\n";
+    for (const auto& args : kActs)
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, expected) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_FALSE(fs::exists(source.parent_path() / "out"));
 }
 
 TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)

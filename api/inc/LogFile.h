@@ -95,6 +95,11 @@ public:
     void ClearLog();
     void ClearErrorLog();
 
+    // Where the instance places the two files: in the core library's preferences folder; empty
+    // while that folder is not set. Nothing is created or prepared, and no instance is made.
+    static UTF16String FindLogFilePath();
+    static UTF16String FindErrorLogFilePath();
+
     // The paths of the log file and of the error log file.
     UTF16String GetLogFilePath();
     UTF16String GetErrorLogFilePath();

@@ -153,6 +153,14 @@ public:
     // name). A name that is not one plain folder name is reported and treated as empty. While
     // the preferences folder is unknown the result has an empty path and names no file.
     static vyrcore::filesupport::File GetPrefsFile(const UTF16String& inUserName);
+    // The defaults that loading fills in, as a list of their own: every key this library gives
+    // a default, with that value and its type. What the application sees for a key that the
+    // file lacks, or holds with a value of another type.
+    static PropList GetDefaultPrefs();
+    // Every preference key of this library (the kPrefKey_ constants above), in their order.
+    static const std::vector<UTF8String>& GetKnownKeys();
+    // Where the bytes of a damaged preference file inFile are kept before a save replaces it.
+    static vyrcore::filesupport::File GetDamagedCopyFile(const vyrcore::filesupport::File& inFile);
     // "Presets": the name of the users' preset folders.
     static UTF16String GetPresetsSubFolderName();
 

@@ -1,4 +1,6 @@
 // orvo-foundation log: the encoding log and the error log.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -85,7 +87,7 @@ std::string DecodeLog(const std::string& inPath)
 {
     std::ifstream in(inPath, std::ios::binary);
     if (!in)
-        Fail("cannot read the log file " + inPath);
+        Fail("cannot read the log file " + inPath + ": " + std::strerror(errno));
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const std::string data = bytes.str();
@@ -98,9 +100,10 @@ std::string DecodeLog(const std::string& inPath)
     return U8(text);
 }
 
+// The process-wide log, made (and its files prepared) for commands that write.
 fdn::LogFile* Log()
 {
-    fdn::InitVYRCore();
+    StartCore();
     return fdn::LogFile::GetInstance();
 }
 
@@ -110,20 +113,65 @@ std::string LogPath(bool inErrorLog)
     return U8(inErrorLog ? log->GetErrorLogFilePath() : log->GetLogFilePath());
 }
 
+// Where a log file lies, found without making the instance or its files.
+std::string FindLogPath(bool inErrorLog)
+{
+    return U8(inErrorLog ? fdn::LogFile::FindErrorLogFilePath() : fdn::LogFile::FindLogFilePath());
+}
+
+// The log as records: one per line, with the line's timestamp apart when it has one.
+nlohmann::json LogRecords(const std::string& inText)
+{
+    // A stamp and its separator: "0" stands for a digit, "A" for A or P.
+    constexpr std::string_view kStamp = "00/00/0000 00:00:00 AM : ";
+    const auto isStamp = [kStamp](std::string_view inLine)
+    {
+        if (inLine.size() < kStamp.size())
+            return false;
+        for (std::size_t i = 0; i < kStamp.size(); ++i)
+        {
+            const char c = inLine[i];
+            const bool ok = kStamp[i] == '0'   ? c >= '0' && c <= '9'
+                            : kStamp[i] == 'A' ? c == 'A' || c == 'P'
+                                               : c == kStamp[i];
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    constexpr std::size_t kStampLength = 22; // without the separator
+    nlohmann::json records = nlohmann::json::array();
+    std::size_t start = inText.empty() || inText[0] != '\n' ? 0 : 1;
+    while (start <= inText.size() && !inText.empty())
+    {
+        const std::size_t end = std::min(inText.find('\n', start), inText.size());
+        const std::string_view line(inText.data() + start, end - start);
+        if (isStamp(line))
+            records.push_back({{"time", std::string(line.substr(0, kStampLength))},
+                               {"text", std::string(line.substr(kStamp.size()))}});
+        else
+            records.push_back({{"time", nullptr}, {"text", std::string(line)}});
+        start = end + 1;
+    }
+    return records;
+}
+
 void RunPath(const Output& inOut)
 {
-    const std::string logPath = LogPath(false);
-    const std::string errorPath = LogPath(true);
+    LibraryLook look;
+    const std::string logPath = FindLogPath(false);
+    const std::string errorPath = FindLogPath(true);
     inOut.Emit({{"log", logPath}, {"errorLog", errorPath}},
                "log: " + logPath + "\nerror log: " + errorPath);
 }
 
 void RunShow(const Output& inOut, const FileOptions& inOptions)
 {
-    const std::string path = LogPath(inOptions.errorLog);
+    LibraryLook look;
+    const std::string path = FindLogPath(inOptions.errorLog);
     const std::string text = DecodeLog(path);
     if (inOut.json)
-        inOut.Emit({{"path", path}, {"text", text}}, "");
+        inOut.Emit({{"path", path}, {"records", LogRecords(text)}}, "");
     else
         std::cout << text << (text.empty() || text.back() == '\n' ? "" : "\n");
 }

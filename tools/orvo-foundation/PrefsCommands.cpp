@@ -1,4 +1,11 @@
 // orvo-foundation prefs: the current user's preferences and their file.
+//
+// path, list and get only look (the store loaded read-only: nothing is made or written). They
+// answer what the application sees: the file's values, and the library's defaults where the
+// file lacks a key or holds it with a value of another type, each with where it comes from.
+// set and unset change the file and judge their success by the file once the library has shut
+// down, not by whether a write was needed.
+#include <set>
 #include <sstream>
 #include <variant>
 
@@ -11,11 +18,17 @@ namespace orvotool
 {
 namespace fdn = Orvo::foundation;
 using vyrcore::proplist::PropList;
+using vyrcore::proplist::ValueKind;
 
 namespace
 {
 // A value of one of the types a preference holds, read from the command line.
 using PrefValue = std::variant<bool, std::uint32_t, double, UTF16String>;
+
+struct ListOptions
+{
+    bool fileOnly = false;
+};
 
 struct KeyOptions
 {
@@ -24,9 +37,9 @@ struct KeyOptions
 
 struct SetOptions
 {
+    std::vector<std::string> words; // KEY [TYPE] VALUE
+    bool isNew = false;
     std::string key;
-    std::string type;
-    std::string text;
     PrefValue value;
 };
 
@@ -40,11 +53,136 @@ fdn::CPreferences* Store()
     return fdn::CPreferences::GetInstance();
 }
 
-// The "Orvo" list as the current user's file holds it.
-PropList ReadFileList()
+// The type names the command line and JSON use, by the kind of a default.
+std::string TypeName(ValueKind inKind)
 {
+    switch (inKind)
+    {
+    case ValueKind::kBool:
+        return "bool";
+    case ValueKind::kInteger:
+        return "uint";
+    case ValueKind::kReal:
+        return "double";
+    default:
+        return "string";
+    }
+}
+
+// The type of inKey's default, or "" when the library gives it none.
+std::string DefaultType(const std::string& inKey)
+{
+    const auto kind = fdn::CPreferences::GetDefaultPrefs().Kind(inKey);
+    return kind ? TypeName(*kind) : std::string();
+}
+
+bool IsKnownKey(const std::string& inKey)
+{
+    const auto& known = fdn::CPreferences::GetKnownKeys();
+    return std::find(known.begin(), known.end(), inKey) != known.end();
+}
+
+// The user's preference file as it is on disk.
+struct FileState
+{
+    std::string path;
+    PropList orvo;      // its "Orvo" list
+    std::string damage; // why it could not be read whole; "" when it could (or is missing)
+};
+
+FileState ReadPrefsFile(const std::string& inPath)
+{
+    FileState state{inPath, {}, {}};
     PropList root;
-    return *Store()->ReadOrvoProps(root);
+    try
+    {
+        vyrcore::proplist::utils::LoadPropList(U16(inPath), root, false);
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        if (e.ErrorCode() != ENOENT && e.ErrorCode() != ENOTDIR)
+            state.damage = e.what();
+    }
+    catch (const std::exception& e)
+    {
+        state.damage = e.what();
+    }
+    if (const PropList* orvo = root.GetSubList(fdn::kOrvoPrefsListKey))
+        state.orvo = *orvo;
+    return state;
+}
+
+// Reads the file and says on standard error when it is damaged.
+FileState ReadPrefsFileTelling(const Output& inOut)
+{
+    FileState state = ReadPrefsFile(PrefsFilePath());
+    if (!state.damage.empty())
+        inOut.Note(
+            "the preference file " + state.path + " is damaged (" + state.damage +
+            "): the application reads what it can, and keeps the file's bytes as " +
+            U8(fdn::CPreferences::GetDamagedCopyFile(vyrcore::filesupport::File(U16(state.path)))
+                   .FullPath()) +
+            " when it next saves");
+    return state;
+}
+
+// What the store holds for inKey as a value of inType, or nullopt.
+std::optional<nlohmann::json> StoreValue(const std::string& inKey, const std::string& inType)
+{
+    const auto typed = [](const std::string& inName, auto inValue) {
+        return nlohmann::json{{"type", inName}, {"value", inValue}};
+    };
+    bool b;
+    std::uint32_t u;
+    double d;
+    UTF16String s;
+    if (inType == "bool" && Store()->GetPref(inKey, b))
+        return typed(inType, b);
+    if (inType == "uint" && Store()->GetPref(inKey, u))
+        return typed(inType, u);
+    if (inType == "double" && Store()->GetPref(inKey, d))
+        return typed(inType, d);
+    if (inType == "string" && Store()->GetPref(inKey, s))
+        return typed(inType, U8(s));
+    return std::nullopt;
+}
+
+// What the application sees for inKey: {"type", "value", "source": "file" | "default"}, with
+// "ignoredFileValue" when the file holds a value the store did not take; nullopt when neither
+// the file nor the defaults have the key.
+std::optional<nlohmann::json> SeenValue(const FileState& inFile, const std::string& inKey)
+{
+    const std::optional<nlohmann::json> inFileValue = ValueToJson(inFile.orvo, inKey);
+    const std::string defaultType = DefaultType(inKey);
+    const std::optional<nlohmann::json> stored =
+        defaultType.empty() ? std::nullopt : StoreValue(inKey, defaultType);
+    // Without a default, or where loading kept the file's value of another type (a key that
+    // goes with a switch is filled in only with its switch), the store holds the file's value.
+    if (!stored)
+    {
+        if (!inFileValue)
+            return std::nullopt;
+        nlohmann::json seen = *inFileValue;
+        seen["source"] = "file";
+        return seen;
+    }
+    nlohmann::json seen = *stored;
+    const bool fromFile = inFileValue && *inFileValue == seen;
+    seen["source"] = fromFile ? "file" : "default";
+    if (inFileValue && !fromFile)
+        seen["ignoredFileValue"] = *inFileValue;
+    return seen;
+}
+
+std::string SeenText(const std::string& inKey, const nlohmann::json& inSeen)
+{
+    std::string text = inKey + " (" + inSeen["type"].get<std::string>() +
+                       ") = " + JsonValueToText(inSeen) + " [" +
+                       inSeen["source"].get<std::string>();
+    if (inSeen.contains("ignoredFileValue"))
+        text += "; the file's " + JsonValueToText(inSeen["ignoredFileValue"]) + " (" +
+                inSeen["ignoredFileValue"]["type"].get<std::string>() + ") is not used";
+    return text + "]";
 }
 
 PrefValue ParsePrefValue(const std::string& inType, const std::string& inText)
@@ -67,88 +205,149 @@ PrefValue ParsePrefValue(const std::string& inType, const std::string& inText)
             return *value;
         UsageError("'" + inText + "' is not a finite number");
     }
+    if (inType != "string")
+        UsageError("TYPE is bool, uint, double or string, not '" + inType + "'");
     CheckUTF8("VALUE", inText);
     return U16(inText);
 }
 
+void CheckKey(const std::string& inKey, bool inNewAllowed)
+{
+    CheckUTF8("KEY", inKey);
+    CheckNotBlank("KEY", inKey);
+    if (inNewAllowed || IsKnownKey(inKey))
+        return;
+    UsageError("'" + inKey + "' is not a preference of this library" +
+               DidYouMean(inKey, fdn::CPreferences::GetKnownKeys()) +
+               "; give --new to add it all the same");
+}
+
+// Why the file does not hold what a change wrote: the system's reason it cannot be written,
+// or another process that saved after this one.
+[[noreturn]] void FailUnsaved(const std::string& inPath, const std::string& inWhat)
+{
+    const std::string why = WhyNotWritable(inPath);
+    Fail(inWhat + " did not reach " + inPath + ": " +
+         (why.empty() ? "another process saved the file after this one" : why));
+}
+
 void RunPath(const Output& inOut)
 {
-    LibrarySession session;
+    LibraryLook look;
     const nlohmann::json doc = {{"preferencesFolder", PrefsFolderPath()},
                                 {"preferencesFile", PrefsFilePath()},
                                 {"user", U8(Store()->GetCurrentUser())}};
     inOut.Emit(doc, "folder: " + PrefsFolderPath() + "\nfile: " + PrefsFilePath());
 }
 
-void RunList(const Output& inOut)
+void RunList(const Output& inOut, const ListOptions& inOptions)
 {
-    LibrarySession session;
-    const PropList list = ReadFileList();
-    const nlohmann::json values = PropListToJson(list);
+    LibraryLook look;
+    const FileState file = ReadPrefsFileTelling(inOut);
+    nlohmann::json values = nlohmann::json::object();
     std::ostringstream text;
-    if (list.IsEmpty())
-        text << "(" << PrefsFilePath() << " holds no preferences yet; the defaults apply)";
-    for (const auto& [key, typed] : values.items())
-        text << key << " (" << typed["type"].get<std::string>() << ") = " << JsonValueToText(typed)
-             << "\n";
-    inOut.Emit({{"preferencesFile", PrefsFilePath()}, {"preferences", values}}, text.str());
+    if (inOptions.fileOnly)
+    {
+        values = PropListToJson(file.orvo);
+        for (const auto& [key, typed] : values.items())
+            text << key << " (" << typed["type"].get<std::string>()
+                 << ") = " << JsonValueToText(typed) << "\n";
+        if (file.orvo.IsEmpty())
+            text << "(" << file.path << " holds no preferences)";
+    }
+    else
+    {
+        std::set<std::string> keys;
+        for (const auto& key : file.orvo.Keys())
+            keys.insert(key);
+        for (const auto& key : fdn::CPreferences::GetDefaultPrefs().Keys())
+            keys.insert(key);
+        for (const auto& key : keys)
+        {
+            values[key] = *SeenValue(file, key);
+            text << SeenText(key, values[key]) << "\n";
+        }
+    }
+    inOut.Emit({{"preferencesFile", file.path}, {"preferences", values}}, text.str());
 }
 
 void RunGet(const Output& inOut, const KeyOptions& inOptions)
 {
     const std::string& key = inOptions.key;
-    LibrarySession session;
-    std::optional<nlohmann::json> typed = ValueToJson(ReadFileList(), key);
-    const bool fromFile = typed.has_value();
-    if (!typed)
+    LibraryLook look;
+    const FileState file = ReadPrefsFileTelling(inOut);
+    const std::optional<nlohmann::json> seen = SeenValue(file, key);
+    if (!seen)
     {
-        // Not in the file: the store may still hold a default it filled in when loading.
-        bool b;
-        std::uint32_t u;
-        double d;
-        UTF16String s;
-        if (Store()->GetPref(key, b))
-            typed = nlohmann::json{{"type", "bool"}, {"value", b}};
-        else if (Store()->GetPref(key, u))
-            typed = nlohmann::json{{"type", "uint"}, {"value", u}};
-        else if (Store()->GetPref(key, d))
-            typed = nlohmann::json{{"type", "double"}, {"value", d}};
-        else if (Store()->GetPref(key, s))
-            typed = nlohmann::json{{"type", "string"}, {"value", U8(s)}};
+        std::vector<std::string> candidates = fdn::CPreferences::GetKnownKeys();
+        for (const auto& inFile : file.orvo.Keys())
+            candidates.push_back(inFile);
+        Fail("no preference '" + key + "' in " + file.path + DidYouMean(key, candidates));
     }
-    if (!typed)
-        Fail("no preference '" + key + "' in " + PrefsFilePath());
-    nlohmann::json doc = *typed;
+    nlohmann::json doc = *seen;
     doc["key"] = key;
-    doc["source"] = fromFile ? "file" : "default";
-    inOut.Emit(doc, JsonValueToText(*typed));
+    std::string text = JsonValueToText(*seen);
+    if (seen->contains("ignoredFileValue"))
+        text += " (the default: the file's " + JsonValueToText((*seen)["ignoredFileValue"]) +
+                " is a " + (*seen)["ignoredFileValue"]["type"].get<std::string>() + ", not a " +
+                (*seen)["type"].get<std::string>() + ")";
+    inOut.Emit(doc, text);
 }
 
 void RunSet(const Output& inOut, const SetOptions& inOptions)
 {
     const std::string& key = inOptions.key;
-    LibrarySession session;
     PropList expected;
-    const bool stored = std::visit(
-        [&](const auto& inValue)
-        {
-            expected.SetValue(key, inValue);
-            return Store()->SetPref(key, inValue);
-        },
-        inOptions.value);
-    if (!stored)
-        Fail("'" + key +
-             "' cannot hold that value in a preference file (text with control "
-             "characters cannot be stored)");
-    Store()->SaveCurrentPrefs();
+    std::string path;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        const bool stored = std::visit(
+            [&](const auto& inValue)
+            {
+                expected.SetValue(key, inValue);
+                return Store()->SetPref(key, inValue);
+            },
+            inOptions.value);
+        if (!stored)
+            Fail("'" + key +
+                 "' cannot hold that value in a preference file (text with control "
+                 "characters cannot be stored)");
+    } // the library shuts down and saves what changed
 
-    // The store absorbs write errors; reading the file back is how the tool knows.
-    if (ValueToJson(ReadFileList(), key) != ValueToJson(expected, key))
-        Fail("the new value of '" + key + "' did not reach the disk (" + PrefsFilePath() + ")");
+    // The store absorbs write errors, and a value it already had needs no write: the file
+    // itself says whether it holds the value.
+    if (ValueToJson(ReadPrefsFile(path).orvo, key) != ValueToJson(expected, key))
+        FailUnsaved(path, "the new value of '" + key + "'");
     nlohmann::json doc = *ValueToJson(expected, key);
     doc["key"] = key;
-    doc["preferencesFile"] = PrefsFilePath();
-    inOut.Emit(doc, key + " = " + JsonValueToText(doc) + " (saved to " + PrefsFilePath() + ")");
+    doc["preferencesFile"] = path;
+    inOut.Emit(doc, key + " = " + JsonValueToText(doc) + " (saved in " + path + ")");
+}
+
+void RunUnset(const Output& inOut, const KeyOptions& inOptions)
+{
+    const std::string& key = inOptions.key;
+    std::string path;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        const FileState file = ReadPrefsFileTelling(inOut);
+        if (!file.damage.empty())
+            Fail("the preference file " + path + " is damaged; nothing is removed from it");
+        if (!file.orvo.Has(key))
+            Fail("the preference file " + path + " holds no '" + key + "'" +
+                 DidYouMean(key, file.orvo.Keys()));
+        PropList root;
+        Store()->ReadOrvoProps(root)->Remove(key);
+        Store()->WriteAllProps(root);
+    }
+    if (ReadPrefsFile(path).orvo.Has(key))
+        FailUnsaved(path, "the removal of '" + key + "'");
+    const std::string type = DefaultType(key);
+    inOut.Emit({{"key", key}, {"preferencesFile", path}},
+               "removed " + key + " from " + path +
+                   (type.empty() ? std::string() : " (its default applies from the next start)"));
 }
 
 void RunReset(const Output& inOut, const ResetOptions& inOptions)
@@ -172,19 +371,24 @@ void AddPrefsCommands(Cli& ioCli)
 {
     CLI::App* prefs = ioCli.AddGroup(ioCli.Root(), "prefs", "The current user's preferences",
                                      "  orvo-foundation prefs list\n"
-                                     "  orvo-foundation prefs set IdleTime double 7.5\n");
+                                     "  orvo-foundation prefs set IdleTime 7.5\n");
 
     CLI::App* path = ioCli.AddCommand(*prefs, "path", "Where the preferences folder and file are",
                                       "  orvo-foundation prefs path\n");
     ioCli.OnRun(path, {}, RunPath);
 
-    CLI::App* list = ioCli.AddCommand(*prefs, "list", "Every preference the user's file holds",
-                                      "  orvo-foundation prefs list --json\n");
-    ioCli.OnRun(list, {}, RunList);
+    auto list = std::make_shared<ListOptions>();
+    CLI::App* listCommand = ioCli.AddCommand(
+        *prefs, "list",
+        "Every preference the application sees, with where it comes from (file or default)",
+        "  orvo-foundation prefs list\n  orvo-foundation prefs list --file --json\n");
+    listCommand->add_flag("--file", list->fileOnly, "Only the file's own entries, as they are");
+    ioCli.OnRun(listCommand, {}, [list](const Output& inOut) { RunList(inOut, *list); });
 
     auto get = std::make_shared<KeyOptions>();
-    CLI::App* getCommand = ioCli.AddCommand(*prefs, "get", "One preference",
-                                            "  orvo-foundation prefs get OutputFilePath\n");
+    CLI::App* getCommand =
+        ioCli.AddCommand(*prefs, "get", "One preference as the application sees it",
+                         "  orvo-foundation prefs get OutputFilePath\n");
     getCommand->add_option("KEY", get->key, "Preference key")->required();
     ioCli.OnRun(
         getCommand, [get] { CheckUTF8("KEY", get->key); },
@@ -193,23 +397,43 @@ void AddPrefsCommands(Cli& ioCli)
     auto set = std::make_shared<SetOptions>();
     CLI::App* setCommand =
         ioCli.AddCommand(*prefs, "set", "Change one preference and save the file",
-                         "  orvo-foundation prefs set IncrementOutputFilePath bool false\n"
-                         "  orvo-foundation prefs set OutputFilePath string /media/out\n");
-    setCommand->add_option("KEY", set->key, "Preference key")->required();
-    setCommand->add_option("TYPE", set->type, "bool, uint, double or string")
+                         "  orvo-foundation prefs set IncrementOutputFilePath false\n"
+                         "  orvo-foundation prefs set OutputFilePath string /media/out\n"
+                         "  orvo-foundation prefs set --new MyKey uint 3\n");
+    setCommand
+        ->add_option("KEY [TYPE] VALUE", set->words,
+                     "The key, its type (bool, uint, double or string; may be left out for a key "
+                     "whose type the library knows) and the new value")
         ->required()
-        ->check(CLI::IsMember({"bool", "uint", "double", "string"}));
-    setCommand->add_option("VALUE", set->text, "The new value")->required();
+        ->expected(2, 3);
+    setCommand->add_flag("--new", set->isNew, "Allow a key the library does not know");
     ioCli.OnRun(
         setCommand,
         [set]
         {
-            CheckUTF8("KEY", set->key);
-            if (set->key.empty())
-                UsageError("KEY must not be empty");
-            set->value = ParsePrefValue(set->type, set->text);
+            set->key = set->words.front();
+            CheckKey(set->key, set->isNew);
+            const std::string known = DefaultType(set->key);
+            std::string type = set->words.size() == 3 ? set->words[1] : known;
+            if (type.empty())
+                UsageError("the library knows no type for '" + set->key +
+                           "': give it (prefs set KEY TYPE VALUE)");
+            if (!known.empty() && type != known)
+                UsageError("'" + set->key + "' holds a " + known + ", not a " + type);
+            set->value = ParsePrefValue(type, set->words.back());
         },
         [set](const Output& inOut) { RunSet(inOut, *set); });
+
+    auto unset = std::make_shared<KeyOptions>();
+    CLI::App* unsetCommand =
+        ioCli.AddCommand(*prefs, "unset",
+                         "Remove one preference from the file (a default comes back at the next "
+                         "start)",
+                         "  orvo-foundation prefs unset OutputFilePath\n");
+    unsetCommand->add_option("KEY", unset->key, "Preference key")->required();
+    ioCli.OnRun(
+        unsetCommand, [unset] { CheckUTF8("KEY", unset->key); },
+        [unset](const Output& inOut) { RunUnset(inOut, *unset); });
 
     auto reset = std::make_shared<ResetOptions>();
     CLI::App* resetCommand =

@@ -437,6 +437,8 @@ private:
 int RunQueue(const Output& inOut, const QueueOptions& inOptions)
 {
     SignalScope signals;
+    // First, so that nothing is made when the library cannot start.
+    QueueSession session(inOptions.dryRun);
     std::vector<std::string> sources = inOptions.sources;
     if (sources.empty())
         sources = MakeSample(inOut, inOptions.quiet);
@@ -449,7 +451,6 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
                  error.message());
     }
 
-    QueueSession session(inOptions.dryRun);
     fdn::LogFile* log = inOptions.dryRun ? nullptr : fdn::LogFile::GetInstance();
     const auto writeLog = [&](const std::string& inText, std::uint32_t inWhere)
     {

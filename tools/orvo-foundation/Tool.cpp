@@ -7,12 +7,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "OrvoAppFoundation.h"
 #include "OrvoVersion.h"
 #include "Preferences.h"
 #include "vyrcore/debug.h"
+#include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
 
 namespace orvotool
@@ -459,9 +464,34 @@ std::string Reports::First() const
 
 // ---- session
 
-LibrarySession::LibrarySession()
+void StartCore()
 {
     fdn::InitVYRCore();
+    if (!fdn::CPreferences::GetSystemPrefsDir().IsEmpty())
+        return;
+    // The library absorbed the folder error: find the path without making it, then ask the
+    // system why it cannot be made.
+    fdn::CPreferences::SetReadOnly(true);
+    const vyrcore::filesupport::Dir folder = fdn::CPreferences::GetSystemPrefsDir();
+    fdn::CPreferences::SetReadOnly(false);
+    std::string reason = "the documents folder is not known";
+    if (!folder.IsEmpty())
+    {
+        try
+        {
+            folder.Create();
+        }
+        catch (const vyrcore::filesupport::filesystem_exception& e)
+        {
+            reason = e.Reason();
+        }
+    }
+    Fail("cannot make the preferences folder " + U8(folder.FullPath()) + ": " + reason);
+}
+
+LibrarySession::LibrarySession()
+{
+    StartCore();
     fdn::Initialize();
     for (const auto& name : sCredentialNames)
         fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
@@ -488,6 +518,22 @@ LibraryLook::~LibraryLook()
 std::string PrefsFolderPath()
 {
     return U8(fdn::CPreferences::GetSystemPrefsDir().FullPath());
+}
+
+std::string WhyNotWritable(const std::string& inPath)
+{
+    const int fd = open(inPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0)
+    {
+        close(fd);
+        return {};
+    }
+    if (errno != ENOENT)
+        return std::strerror(errno);
+    const std::string folder = inPath.substr(0, inPath.find_last_of('/'));
+    if (access(folder.c_str(), W_OK) != 0)
+        return folder + ": " + std::strerror(errno);
+    return {};
 }
 
 std::string PrefsFilePath()

@@ -161,9 +161,13 @@ private:
     std::size_t mStart;
 };
 
-// Starts the library as the application does (core-library set-up, then the shared services,
-// then the credential names of --credential-name) and stops it again on destruction, which
-// saves the preferences when they changed.
+// Sets the core library up as the application does (InitVYRCore), which makes the preferences
+// folder; when it cannot be made, fails with the folder's path and the system's reason.
+void StartCore();
+
+// Starts the library as the application does (StartCore, then the shared services, then the
+// credential names of --credential-name) and stops it again on destruction, which saves the
+// preferences when they changed.
 class LibrarySession
 {
 public:
@@ -187,6 +191,10 @@ public:
 // The preferences folder and the current user's preference file, as the library names them.
 std::string PrefsFolderPath();
 std::string PrefsFilePath();
+
+// Why inPath cannot be written now (the system's reason), or "" when it can: the file is opened
+// for writing without being changed, or its folder is looked at when it is missing.
+std::string WhyNotWritable(const std::string& inPath);
 
 // ---- checks made before the library starts
 

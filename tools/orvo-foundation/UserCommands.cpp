@@ -32,7 +32,7 @@ void CheckUserName(const std::string& inName)
 
 void RunGet(const Output& inOut)
 {
-    LibrarySession session;
+    LibraryLook look;
     UTF16String user, lastLogin;
     Store()->GetCurrentUser(user, lastLogin);
     user = Store()->GetCurrentUser();
@@ -52,13 +52,18 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
         if (!probe.SetValue("probe", U16(*text)))
             Fail(std::string(what) + " cannot be saved in the settings file (text with control "
                                      "characters cannot be stored)");
-    LibrarySession session;
-    Store()->SetCurrentUser(U16(inOptions.name), U16(inOptions.lastLogin));
-    // The settings file is written with errors absorbed; read it back to know.
+    UTF16String path;
+    std::string prefsFile;
+    {
+        LibrarySession session;
+        Store()->SetCurrentUser(U16(inOptions.name), U16(inOptions.lastLogin));
+        path = vyrcore::filesupport::File(fdn::CPreferences::GetSystemPrefsDir(), u"OrvoNuvoprefs")
+                   .FullPath();
+        prefsFile = PrefsFilePath();
+    }
+    // The settings file is written with errors absorbed, and a user who is current already
+    // needs no write: the file itself says whether it names the user.
     PropList settings;
-    const UTF16String path =
-        vyrcore::filesupport::File(fdn::CPreferences::GetSystemPrefsDir(), u"OrvoNuvoprefs")
-            .FullPath();
     UTF16String onDisk;
     try
     {
@@ -70,10 +75,14 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
     {
     }
     if (onDisk != U16(inOptions.name))
-        Fail("the current user could not be saved to " + U8(path));
+    {
+        const std::string why = WhyNotWritable(U8(path));
+        Fail("the current user did not reach " + U8(path) + ": " +
+             (why.empty() ? "another process saved the file after this one" : why));
+    }
     inOut.Emit({{"user", inOptions.name},
                 {"lastLogin", inOptions.lastLogin},
-                {"preferencesFile", PrefsFilePath()}},
+                {"preferencesFile", prefsFile}},
                "current user: " +
                    (inOptions.name.empty() ? std::string("(none)") : inOptions.name));
 }

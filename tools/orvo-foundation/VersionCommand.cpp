@@ -13,7 +13,7 @@ namespace
 {
 void RunVersion(const Output& inOut)
 {
-    fdn::InitVYRCore();
+    LibraryLook look;
     const vyrui::utility::ResourceManager* resources = fdn::GetFoundationResMgr();
     vyrui::utility::Layout layout;
     const bool haveLayouts = resources->LoadLayout("OrvoBatchProgressDialog", layout);
