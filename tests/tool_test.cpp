@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -833,4 +834,40 @@ TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
     const json version = json::parse(orvo::test::ReadFileBytes(out));
     EXPECT_EQ(version["resourceFolder"], (prefix / "share/OrvoAppFoundation").string());
     EXPECT_EQ(version["resourcesFound"], true);
+
+    // The manual page and the bash completion come with the tool, each naming every command.
+    const std::string manual = orvo::test::ReadFileBytes(prefix / "share/man/man1/orvo-foundation.1");
+    EXPECT_EQ(manual.rfind(".TH ORVO-FOUNDATION 1 ", 0), 0u);
+    const fs::path completion = prefix / "share/bash-completion/completions/orvo-foundation";
+    const auto complete = [&](const std::string& inWords, int inCurrent)
+    {
+        const fs::path result = prefix.parent_path() / "completed";
+        const std::string script = "source " + Quote(completion.string()) +
+                                   "; COMP_WORDS=(" + inWords + "); COMP_CWORD=" +
+                                   std::to_string(inCurrent) +
+                                   "; _orvo_foundation; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        EXPECT_EQ(std::system(("bash -c " + Quote(script) + " >" + Quote(result.string())).c_str()),
+                  0);
+        return orvo::test::ReadFileBytes(result);
+    };
+    EXPECT_EQ(complete("orvo-foundation pr", 1), "prefs\npreset-name\n");
+    EXPECT_EQ(complete("orvo-foundation --json prefs s", 3), "set\n");
+    EXPECT_EQ(complete("orvo-foundation queue --dr", 2), "--dry-run\n");
+    const std::string help = RunTool({"--help"}).out;
+    const std::size_t start = help.find("\nSubcommands:\n") + 14;
+    std::istringstream lines(help.substr(start, help.find("\n\n", start) - start));
+    std::size_t commands = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        std::string roffName;
+        for (const char c : name)
+            roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        ++commands;
+        EXPECT_NE(manual.find(".SS \"orvo\\-foundation " + roffName + "\"\n"), std::string::npos)
+            << name;
+        EXPECT_NE(complete("orvo-foundation " + name, 1).find(name + "\n"), std::string::npos)
+            << name;
+    }
+    EXPECT_GT(commands, 10u);
 }

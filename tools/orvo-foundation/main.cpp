@@ -15,6 +15,7 @@ void AddCredentialCommands(Cli& ioCli);
 void AddLogCommands(Cli& ioCli);
 void AddNameCommands(Cli& ioCli);
 void AddStringCommands(Cli& ioCli);
+void AddDocsCommands(Cli& ioCli);
 } // namespace orvotool
 
 int main(int argc, char** argv)
@@ -29,5 +30,6 @@ int main(int argc, char** argv)
     AddLogCommands(cli);
     AddNameCommands(cli);
     AddStringCommands(cli);
+    AddDocsCommands(cli);
     return cli.Run(argc, argv);
 }
