@@ -88,21 +88,21 @@ public:
         const std::optional<std::string> folder = vyrcore::paths::SystemPath(inFolder);
         if (!folder || folder->empty())
             return false;
-        mFamilies.assign(inFamilies.size(), {});
-        for (std::size_t i = 0; i < inFamilies.size(); ++i)
+        std::vector<Family> families;
+        for (const NumberingParts* parts : inFamilies)
         {
             const std::optional<std::string> head =
-                vyrcore::paths::SystemPath(inFamilies[i]->mTitle + u'_');
-            const std::optional<std::string> tail =
-                vyrcore::paths::SystemPath(inFamilies[i]->mExtension);
+                vyrcore::paths::SystemPath(parts->mTitle + u'_');
+            const std::optional<std::string> tail = vyrcore::paths::SystemPath(parts->mExtension);
             if (!head || !tail)
                 return false;
-            mFamilies[i] = {*head, *tail, {}, 0};
+            families.push_back({*head, *tail});
         }
 
         const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder->c_str()), &closedir);
         if (!dir)
             return false;
+        std::vector<std::uint32_t> numbers;
         for (;;)
         {
             errno = 0;
@@ -110,61 +110,64 @@ public:
             if (entry == nullptr)
                 break;
             const std::string_view name(entry->d_name);
-            for (Family& family : mFamilies)
-                AddIfNumbered(family, name);
+            for (const Family& family : families)
+            {
+                if (const std::optional<std::uint32_t> number = NumberIn(family, name))
+                    numbers.push_back(*number);
+            }
         }
         if (errno != 0)
             return false;
-        for (Family& family : mFamilies)
-            std::sort(family.mNumbers.begin(), family.mNumbers.end());
+
+        // A search that gets past twice as many numbers as the listing holds has found most of
+        // them taken in other ways; larger numbers are simply not claimed, which keeps this
+        // table small whatever numbers the names carry.
+        const std::size_t limit = 2 * numbers.size() + 64;
+        mHeld.assign(limit + 1, false);
+        for (const std::uint32_t number : numbers)
+        {
+            if (number <= limit)
+                mHeld[number] = true;
+        }
         return true;
     }
 
-    // Whether the listing holds family inFamily numbered with inNumber. For each family the
-    // numbers are asked in increasing order.
-    bool Holds(std::size_t inFamily, std::uint32_t inNumber)
-    {
-        Family& family = mFamilies[inFamily];
-        while (family.mNext < family.mNumbers.size() && family.mNumbers[family.mNext] < inNumber)
-            ++family.mNext;
-        return family.mNext < family.mNumbers.size() && family.mNumbers[family.mNext] == inNumber;
-    }
+    // Whether the listing holds one of the paths numbered with inNumber.
+    bool Holds(std::uint32_t inNumber) const { return inNumber < mHeld.size() && mHeld[inNumber]; }
 
 private:
     struct Family
     {
         std::string mHead; // the title and "_"
         std::string mTail; // the extension part
-        std::vector<std::uint32_t> mNumbers;
-        std::size_t mNext = 0;
     };
 
-    // Adds N when inName is head, N as it is written (decimal, no leading zero) and tail.
-    static void AddIfNumbered(Family& ioFamily, std::string_view inName)
+    // N when inName is the family's head, N as it is written (decimal, no leading zero), then
+    // its tail.
+    static std::optional<std::uint32_t> NumberIn(const Family& inFamily, std::string_view inName)
     {
-        if (inName.size() <= ioFamily.mHead.size() + ioFamily.mTail.size() ||
-            !inName.starts_with(ioFamily.mHead) || !inName.ends_with(ioFamily.mTail))
-            return;
+        if (inName.size() <= inFamily.mHead.size() + inFamily.mTail.size() ||
+            !inName.starts_with(inFamily.mHead) || !inName.ends_with(inFamily.mTail))
+            return std::nullopt;
         const std::string_view digits = inName.substr(
-            ioFamily.mHead.size(), inName.size() - ioFamily.mHead.size() - ioFamily.mTail.size());
-        if (digits.front() == '0')
-            return;
+            inFamily.mHead.size(), inName.size() - inFamily.mHead.size() - inFamily.mTail.size());
         std::uint32_t number = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error == std::errc() && end == digits.data() + digits.size())
-            ioFamily.mNumbers.push_back(number);
+        if (digits.front() == '0' || error != std::errc() || end != digits.data() + digits.size())
+            return std::nullopt;
+        return number;
     }
 
-    std::vector<Family> mFamilies;
+    std::vector<bool> mHeld;
 };
 
 // When reading the output folder's listing pays, and what it says. The first numbers are only
 // probed, so a folder with few numbered outputs costs what a probe per number costs. Past
 // them, the folder's size as its file system reports it (on the common Linux file systems
 // about proportional to its number of entries) estimates what one read of the listing costs;
-// the search goes on probing until its probes have cost a quarter of that, then reads the
-// listing once. A folder crowded with unrelated files thus keeps the probes, and one crowded
+// the search goes on probing until its probes have cost about a seventh of that, then reads
+// the listing once. A folder crowded with unrelated files thus keeps the probes, and one crowded
 // with numbered outputs costs about one read.
 //
 // A folder whose file system folds letter case (found when the base name numbered with 1,
@@ -179,7 +182,7 @@ public:
     }
 
     // True when the listing holds the base path, or a related path of its folder, numbered
-    // with inNumber. Asked for the numbers in increasing order.
+    // with inNumber.
     bool KnownTaken(std::uint32_t inNumber)
     {
         if (inNumber <= kProbedFirst || mState == State::kProbeOnly)
@@ -194,10 +197,7 @@ public:
             if (mState == State::kProbeOnly)
                 return false;
         }
-        bool held = false;
-        for (std::size_t i = 0; i < mFamilies.size(); ++i)
-            held = mListing.Holds(i, inNumber) || held; // every cursor moves on
-        return held;
+        return mListing.Holds(inNumber);
     }
 
 private:
@@ -205,9 +205,9 @@ private:
     static constexpr std::uint32_t kProbedFirst = 32;
     // Bytes of a folder's reported size that a read of its listing gets through in the time
     // of one probe (measured on ext4; see the naming benchmark).
-    static constexpr double kFolderBytesPerProbe = 120;
+    static constexpr double kFolderBytesPerProbe = 110;
     // The share of the estimated cost of a read that is spent probing before it.
-    static constexpr double kProbeShare = 0.25;
+    static constexpr double kProbeShare = 0.15;
 
     enum class State
     {
@@ -232,13 +232,13 @@ private:
     // Reads the listing for the base path and the related paths of its folder.
     bool ReadListing()
     {
-        mFamilies.push_back(&mBase);
+        std::vector<const NumberingParts*> families{&mBase};
         for (const NumberingParts& related : mRelated)
         {
             if (related.mFolder == mBase.mFolder)
-                mFamilies.push_back(&related);
+                families.push_back(&related);
         }
-        return mListing.Read(mBase.mFolder, mFamilies);
+        return mListing.Read(mBase.mFolder, families);
     }
 
     bool FoldsCase() const
@@ -267,7 +267,6 @@ private:
 
     const NumberingParts& mBase;
     const std::vector<NumberingParts>& mRelated;
-    std::vector<const NumberingParts*> mFamilies; // those the listing was read for
     State mState = State::kProbing;
     std::optional<std::uint32_t> mProbeBudget;
     FolderListing mListing;
