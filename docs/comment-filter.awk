@@ -2,32 +2,39 @@
 # comments:
 # - a comment line above a declaration becomes a documentation line ("///");
 # - a comment after a declaration on its line documents that declaration ("///<");
-# - a comment above a run of one-line declarations that have no comment of their own documents
-#   each of them (a member group, with DISTRIBUTE_GROUP_DOC);
+# - a comment above a run of alike one-line declarations (they begin with the same word) that
+#   have no comment of their own documents each of them (a member group, with
+#   DISTRIBUTE_GROUP_DOC);
+# - the comment that opens the file documents the file;
 # - text in angle brackets inside a comment is shown as written, not read as HTML.
 function is_comment(s) { return s ~ /^[ \t]*\/\/([^\/]|$)/ }
 function is_declaration(s) {
     return s !~ /^[ \t]*$/ && !is_comment(s) && s !~ /^[ \t]*(#|namespace|}|{|public:|private:|protected:)/ &&
            s ~ /;[ \t]*(\/\/.*)?$/
 }
+function first_word(s) { sub(/^[ \t]+/, "", s); sub(/[ \t(].*/, "", s); return s }
+function alike(a, b) { return is_declaration(a) && is_declaration(b) && first_word(a) == first_word(b) }
 function escape(s) { gsub(/</, "\\&lt;", s); gsub(/>/, "\\&gt;", s); return s }
 { lines[NR] = $0 }
 END {
+    if (is_comment(lines[1]))
+        print "/// @file"
     for (i = 1; i <= NR; i++) {
         s = lines[i]
         if (is_comment(s)) {
             sub(/\/\//, "///", s)
             print escape(s)
-            if (!is_comment(lines[i + 1]) && is_declaration(lines[i + 1]) && is_declaration(lines[i + 2])) {
+            if (alike(lines[i + 1], lines[i + 2])) {
                 print "///@{"
                 group_open = 1
+                group_word = first_word(lines[i + 1])
             }
             continue
         }
         if (s !~ /^[ \t]*}/ && match(s, /[ \t]\/\/[ \t]/) && substr(s, 1, RSTART) !~ /"/)
             s = substr(s, 1, RSTART) "///< " escape(substr(s, RSTART + RLENGTH))
         print s
-        if (group_open && !is_declaration(lines[i + 1])) {
+        if (group_open && !(is_declaration(lines[i + 1]) && first_word(lines[i + 1]) == group_word)) {
             print "///@}"
             group_open = 0
         }

@@ -14,6 +14,9 @@ ctest --test-dir "$root/build/normal" --output-on-failure -j "$jobs"
 echo "== packaging: install, find_package, pkg-config, Debian package"
 "$root/scripts/test-packaging.sh" "$root/build/normal"
 
+echo "== API reference (no undocumented public declaration)"
+"$root/scripts/docs.sh" "$root/build/docs" >/dev/null
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build/asan" -DORVO_SANITIZE=address,undefined -DORVO_BUILD_BENCH=OFF
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \

@@ -38,6 +38,7 @@ namespace Orvo::foundation
 {
 using vyrcore::UTF16String;
 
+// The modal progress dialog of one batch operation (see the top of this file).
 class ORVO_API OrvoBatchProgressDialog : public vyrui::ui::UI_ArchivedDialog,
                                          public vyrcore::messaging::Listener
 {
@@ -71,6 +72,8 @@ public:
     // released and the dialog closes.
     void DefaultCloseCancel() override;
 
+    // A message of the batch operation's or the current sub-operation's station: progress,
+    // description or completion; any other message, and one from another station, is ignored.
     void ReceiveMessage(const vyrcore::messaging::StationID& inStation,
                         const vyrcore::messaging::MessageRef& inMessage) override;
 

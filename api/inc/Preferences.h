@@ -47,6 +47,7 @@ using vyrcore::proplist::PropList;
 // The root sub-list that holds every preference of this library.
 const UTF8String kOrvoPrefsListKey("Orvo");
 
+// The preference keys: kPrefKey_ and the key's text without blanks.
 const UTF8String kPrefKey_WarnOnRemove("WarnOnRemove");
 const UTF8String kPrefKey_WarnWMInstalled("WarnWMInstalled");
 const UTF8String kPrefKey_AppendPresetNameToFilename("AppendPresetNameToFilename");
@@ -123,6 +124,7 @@ const UTF8String kCredentialServiceName("com.corvane.OrvoEncoder.Credentials");
 // The default of the two template path keys.
 const UTF16String kEmptyUTF16String;
 
+// The process-wide preference store (see the top of this file).
 class ORVO_API CPreferences
 {
 public:
@@ -180,6 +182,7 @@ public:
         return mOrvoPropList->GetValue(inKey, outValue);
     }
 
+    // See GetPref.
     template <class T> bool SetPref(const UTF8String& inKey, const T& inValue)
     {
         VYR_ASSERT_TEXT(mOrvoPropList != nullptr, "mOrvoPropList", "");
