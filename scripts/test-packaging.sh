@@ -29,6 +29,7 @@ for lib in "${libs[@]}"; do
 done
 for f in include/OrvoAppFoundation/Preferences.h include/OrvoAppFoundation/vyrcore/Types.h \
          share/OrvoAppFoundation/layouts/OrvoBatchProgressDialog.xml bin/orvo-foundation \
+         share/man/man1/orvo-foundation.1 share/bash-completion/completions/orvo-foundation \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake" \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfigVersion.cmake"; do
     [[ -e $prefix/$f ]] || fail "$f not installed"
@@ -74,6 +75,7 @@ run_consumer "$work/consumer-pc" pkg-config
 deb=$(ls "$work"/deb/*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/orvo-foundation ./usr/include/OrvoAppFoundation/Preferences.h \
+         ./usr/share/man/man1/orvo-foundation.1 ./usr/share/bash-completion/completions/orvo-foundation \
          ./usr/share/OrvoAppFoundation/strings/en.strings ./usr/lib/pkgconfig/orvo-appfoundation.pc \
          ./usr/lib/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake; do
     grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
