@@ -59,16 +59,13 @@ NumberingParts SplitForNumbering(const UTF16String& inPath)
 // The full folder part, the title, "_", the number in decimal, then the extension.
 UTF16String MakeNumberedFilename(const NumberingParts& inParts, std::uint32_t inNumber)
 {
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), inNumber);
-    (void)error; // ten digits always fit
     UTF16String numbered;
     numbered.reserve(inParts.mFolder.size() + inParts.mTitle.size() + 11 +
                      inParts.mExtension.size());
     numbered += inParts.mFolder;
     numbered += inParts.mTitle;
     numbered += u'_';
-    numbered += vyrcore::string::AsciiToUTF16(digits, static_cast<std::size_t>(end - digits));
+    numbered += vyrcore::string::DecimalString(inNumber);
     numbered += inParts.mExtension;
     return numbered;
 }
@@ -497,12 +494,7 @@ namespace
 // The one place where a count enters a text: its decimal digits replace "@0" in inTemplate.
 UTF16String SubstituteCount(const UTF16String& inTemplate, std::uint32_t inCount)
 {
-    char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), inCount);
-    (void)error; // ten digits always fit
-    const UTF16String countText =
-        vyrcore::string::AsciiToUTF16(digits, static_cast<std::size_t>(end - digits));
-    return vyrcore::string::ReplaceInString(inTemplate, countText);
+    return vyrcore::string::ReplaceInString(inTemplate, vyrcore::string::DecimalString(inCount));
 }
 
 struct SummaryEntry

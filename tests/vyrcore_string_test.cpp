@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <limits>
 
 #include "vyrcore/string.h"
 
@@ -96,4 +98,15 @@ TEST(VyrcoreString, StreamComposesTextAndNumbers)
     UTF16StringStream stream;
     stream << u"n=" << 42 << u' ' << -7L << u' ' << 4294967295u << u' ' << 2.5 << UTF16String(u"!");
     EXPECT_EQ(stream.str(), u"n=42 -7 4294967295 2.5!");
+}
+
+TEST(VyrcoreString, DecimalStringWritesEveryIntegerTypeToItsEnds)
+{
+    EXPECT_EQ(string::DecimalString(std::numeric_limits<std::int64_t>::min()),
+              u"-9223372036854775808");
+    EXPECT_EQ(string::DecimalString(std::numeric_limits<std::uint64_t>::max()),
+              u"18446744073709551615");
+    EXPECT_EQ(string::DecimalString(std::numeric_limits<std::uint32_t>::max()), u"4294967295");
+    EXPECT_EQ(string::DecimalString(std::int8_t{-128}), u"-128");
+    EXPECT_EQ(string::DecimalString(0u), u"0");
 }

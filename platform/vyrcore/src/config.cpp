@@ -147,7 +147,7 @@ UTF16String GetSuiteClientVersion(bool inIncludePatch, bool inIncludeBuild)
     if (inIncludePatch)
         result += u'.' + state.suitePatch;
     if (inIncludeBuild)
-        result += u" (" + string::AsciiToUTF16(std::to_string(state.version.build)) + u")";
+        result += u" (" + string::DecimalString(state.version.build) + u")";
     return result;
 }
 

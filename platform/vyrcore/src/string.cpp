@@ -27,6 +27,27 @@ UTF16String AsciiToUTF16(std::string_view inText)
 
 namespace
 {
+template <class T> UTF16String FormatInteger(T inValue)
+{
+    char buffer[24]; // 20 digits and a sign hold every 64-bit value
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, inValue);
+    (void)ec;
+    return AsciiToUTF16(buffer, static_cast<std::size_t>(end - buffer));
+}
+} // namespace
+
+UTF16String DecimalString(std::int64_t inValue)
+{
+    return FormatInteger(inValue);
+}
+
+UTF16String DecimalString(std::uint64_t inValue)
+{
+    return FormatInteger(inValue);
+}
+
+namespace
+{
 // Marks an ill-formed sequence in a walk: not a code point.
 constexpr UChar32 kIllFormed = -1;
 
@@ -171,17 +192,6 @@ UTF16String ReplaceInString(const UTF16String& inTemplate, const UTF16String& in
 
 namespace vyrcore
 {
-namespace
-{
-template <class T> UTF16String FormatInteger(T inValue)
-{
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, inValue);
-    (void)ec;
-    return string::AsciiToUTF16(buffer, static_cast<std::size_t>(end - buffer));
-}
-} // namespace
-
 UTF16StringStream& UTF16StringStream::operator<<(const UTF16String& inText)
 {
     mText += inText;
@@ -205,27 +215,27 @@ UTF16StringStream& UTF16StringStream::operator<<(char16_t inCodeUnit)
 }
 UTF16StringStream& UTF16StringStream::operator<<(int inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(unsigned int inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(long inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(unsigned long inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(long long inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(unsigned long long inValue)
 {
-    return *this << FormatInteger(inValue);
+    return *this << string::DecimalString(inValue);
 }
 UTF16StringStream& UTF16StringStream::operator<<(double inValue)
 {

@@ -6,8 +6,11 @@
 // first with IsValidUTF8 / IsValidUTF16.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "vyrcore/Types.h"
@@ -19,6 +22,18 @@ namespace vyrcore::string
 // Widens narrow text one code unit per byte (bytes 0x80..0xFF become U+0080..U+00FF).
 UTF16String AsciiToUTF16(const char* inText, std::size_t inLength);
 UTF16String AsciiToUTF16(std::string_view inText);
+
+// The decimal digits of inValue, "-" first when it is negative: no grouping, no padding and no
+// "+", whatever the process locale. Any integer type is taken as it is.
+UTF16String DecimalString(std::int64_t inValue);
+UTF16String DecimalString(std::uint64_t inValue);
+template <std::integral Integer> UTF16String DecimalString(Integer inValue)
+{
+    if constexpr (std::is_signed_v<Integer>)
+        return DecimalString(static_cast<std::int64_t>(inValue));
+    else
+        return DecimalString(static_cast<std::uint64_t>(inValue));
+}
 
 UTF16String UTF8ToUTF16(std::string_view inText);
 UTF8String UTF16ToUTF8(std::u16string_view inText);
