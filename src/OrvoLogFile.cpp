@@ -60,21 +60,7 @@ boost::recursive_mutex& WriteLock()
 
 // The trace-enabled answer for the category, asked again only when the trace configuration
 // has changed since it was last asked. Guarded by the write lock.
-bool sTraceKnown = false;
-bool sTraceEnabled = false;
-std::uint32_t sTraceChangeCount = 0;
-
-bool OrvoTraceEnabled()
-{
-    const std::uint32_t count = vyrcore::debug::TraceChangeCount();
-    if (!sTraceKnown || count != sTraceChangeCount)
-    {
-        sTraceEnabled = vyrcore::debug::TraceEnabled(kTraceCategory, kTraceLevel, true);
-        sTraceChangeCount = count;
-        sTraceKnown = true;
-    }
-    return sTraceEnabled;
-}
+vyrcore::debug::CachedTraceEnabled sOrvoTrace(kTraceCategory, kTraceLevel);
 
 std::int64_t Now()
 {
@@ -432,7 +418,7 @@ void LogFile::WriteToLog(const UTF16String& inText, bool inAddTimeStamp, std::ui
         else
             WriteEntryToFile(mErrorLogFilePath, inText, inAddTimeStamp, inTime);
     }
-    if ((inWhere & kWriteWhereTrace) != 0 && OrvoTraceEnabled())
+    if ((inWhere & kWriteWhereTrace) != 0 && sOrvoTrace.IsEnabled())
     {
         std::string message = vyrcore::string::UTF16ToUTF8(inText);
         message += '\n';

@@ -91,17 +91,8 @@ const char* const kUserDocumentsTraceText =
 // Whether the trace channel is on, asked again only when the trace configuration changed.
 bool UserDocumentsTraceEnabled()
 {
-    static bool sKnown = false;
-    static bool sEnabled = true;
-    static std::uint32_t sChangeCount = 0;
-    const std::uint32_t changeCount = vyrcore::debug::TraceChangeCount();
-    if (!sKnown || changeCount != sChangeCount)
-    {
-        sEnabled = vyrcore::debug::TraceEnabled(kUserDocumentsTraceChannel, 0, true);
-        sChangeCount = changeCount;
-        sKnown = true;
-    }
-    return sEnabled;
+    static vyrcore::debug::CachedTraceEnabled sEnabled(kUserDocumentsTraceChannel, 0);
+    return sEnabled.IsEnabled();
 }
 
 // Documents / company / application / version, each folder created when missing. A folder

@@ -154,6 +154,18 @@ std::uint32_t TraceChangeCount()
     return Traces().changeCount.load();
 }
 
+bool CachedTraceEnabled::IsEnabled()
+{
+    const std::uint32_t changeCount = TraceChangeCount();
+    if (!mKnown || changeCount != mChangeCount)
+    {
+        mEnabled = TraceEnabled(mCategory, mLevel, true);
+        mChangeCount = changeCount;
+        mKnown = true;
+    }
+    return mEnabled;
+}
+
 void SetTraceLevel(std::string_view inCategory, int inMaxLevel)
 {
     auto& state = Traces();

@@ -67,6 +67,26 @@ void Trace(int inLevel, std::string_view inCategory, std::string_view inMessage)
 bool TraceEnabled(std::string_view inCategory, int inLevel, bool inDefault);
 std::uint32_t TraceChangeCount();
 
+// TraceEnabled(category, level, true) for one category and level, asked again only when
+// TraceChangeCount has moved since the last answer, so a caller on a hot path pays one atomic
+// read. Not itself thread-safe: its owner uses it from one thread or under its own lock.
+class CachedTraceEnabled
+{
+public:
+    constexpr CachedTraceEnabled(std::string_view inCategory, int inLevel)
+        : mCategory(inCategory), mLevel(inLevel)
+    {
+    }
+    bool IsEnabled();
+
+private:
+    std::string_view mCategory; // a literal, or text that outlives the cache
+    int mLevel;
+    bool mKnown = false;
+    bool mEnabled = false;
+    std::uint32_t mChangeCount = 0;
+};
+
 // Enables the category up to and including inMaxLevel; a negative level disables it.
 void SetTraceLevel(std::string_view inCategory, int inMaxLevel);
 // Forgets the category's configuration: TraceEnabled answers the caller's default again.
