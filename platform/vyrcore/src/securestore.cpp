@@ -6,8 +6,6 @@
 // unlocks, creates a collection or runs a prompt.
 #include "vyrcore/securestore.h"
 
-#include "TestAccess.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,8 +18,8 @@
 #include <string.h>
 #include <unicode/ustring.h>
 
+#include "TestAccess.h"
 #include "vyrcore/debug.h"
-#include "vyrcore/testing/securestore.h"
 
 namespace vyrcore::securestore
 {
