@@ -516,11 +516,13 @@ void CPreferences::WriteAllProps(const PropList& inProps)
 
 void CPreferences::SaveCurrentPrefs()
 {
-    if (mOrvoPropList == nullptr)
+    // A read-only store moves no credential either: the secure store is written only by a save
+    // that may also write the file.
+    if (mOrvoPropList == nullptr || sReadOnly)
         return;
     MoveCredentialsToSecureStore();
     // Nothing changed since the last load or save: the disk is not touched at all.
-    if (sReadOnly || *mOrvoPropList == mSavedOrvoPropList)
+    if (*mOrvoPropList == mSavedOrvoPropList)
         return;
     const File file = GetPrefsFile(GetCurrentUser());
     try

@@ -171,6 +171,19 @@ TEST_F(Credentials, UndeclaredNameStaysInTheFile)
     EXPECT_TRUE(KeyringEntries(kCredentialServiceName).empty());
 }
 
+TEST_F(Credentials, ReadOnlyStoreMovesNothing)
+{
+    WriteOlderPrefsFile();
+    const std::string before = ReadFileBytes(PrefsFile());
+    CPreferences::SetReadOnly(true);
+    Prefs().DeclareCredentialName(kToken);
+    Prefs().SaveCurrentPrefs();
+    CPreferences::Terminate();
+    CPreferences::SetReadOnly(false);
+    EXPECT_EQ(ReadFileBytes(PrefsFile()), before);
+    EXPECT_TRUE(KeyringEntries(kCredentialServiceName).empty());
+}
+
 // ---- Setting and getting
 
 TEST_F(Credentials, SetThenGetComesFromTheSecureStoreAlone)

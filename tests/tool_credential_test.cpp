@@ -116,21 +116,29 @@ TEST_F(ToolCredential, CredentialNameOptionDeclaresNamesForAnyCommandsSave)
 {
     struct Case
     {
-        std::vector<std::string> declare;
+        std::vector<std::string> args;
         bool moved;
     };
+    const std::vector<std::string> set = {"prefs", "set", "IdleTime", "double", "3"};
+    const auto with = [](std::vector<std::string> inArgs, const std::vector<std::string>& inMore)
+    {
+        inArgs.insert(inArgs.end(), inMore.begin(), inMore.end());
+        return inArgs;
+    };
+    // The rows share the keyring: those that move nothing come first.
     const Case kCases[] = {
-        {{}, false},
-        {{"--credential-name", "Unrelated"}, false},
-        {{"--credential-name", "Unrelated", "--credential-name", kToken}, true},
+        {set, false},
+        {with(set, {"--credential-name", "Unrelated"}), false},
+        // A look-only command leaves the disk, and so the keyring, as it was.
+        {{"prefs", "list", "--credential-name", kToken}, false},
+        {with(set, {"--credential-name", "Unrelated", "--credential-name", kToken}), true},
+        {with({"--credential-name", kToken}, set), true},
     };
     for (const auto& c : kCases)
     {
-        SCOPED_TRACE(c.declare.size());
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         WriteOlderPrefsFile(kToken, "older-value");
-        std::vector<std::string> args = {"prefs", "set", "IdleTime", "double", "3"};
-        args.insert(args.end(), c.declare.begin(), c.declare.end());
-        const ToolResult r = RunTool(args);
+        const ToolResult r = RunTool(c.args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(FileHolds(kToken), !c.moved);
         EXPECT_EQ(Stored(kToken), c.moved ? "older-value" : "<none>");

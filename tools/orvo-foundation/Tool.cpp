@@ -40,6 +40,12 @@ std::vector<vyrcore::debug::AssertReport>& AllReports()
 // The names of --credential-name, in the order given.
 std::vector<std::string> sCredentialNames;
 
+void DeclareCredentialNames()
+{
+    for (const auto& name : sCredentialNames)
+        fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
+}
+
 volatile std::sig_atomic_t sSignal = 0;
 
 extern "C" void OnSignal(int inSignal)
@@ -493,8 +499,7 @@ LibrarySession::LibrarySession()
 {
     StartCore();
     fdn::Initialize();
-    for (const auto& name : sCredentialNames)
-        fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
+    DeclareCredentialNames();
 }
 
 LibrarySession::~LibrarySession()
@@ -507,6 +512,7 @@ LibraryLook::LibraryLook()
     fdn::CPreferences::SetReadOnly(true);
     fdn::InitVYRCore();
     fdn::CPreferences::GetInstance();
+    DeclareCredentialNames();
 }
 
 LibraryLook::~LibraryLook()

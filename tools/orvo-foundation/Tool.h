@@ -16,9 +16,9 @@
 //   ended the work (see SignalScope);
 // - the library's assertion reports are collected (see Reports) and reach the terminal only
 //   with --verbose;
-// - `--credential-name NAME` (repeatable): every LibrarySession declares these names as
-//   credentials, so that its save moves a value under them from the preference file into the
-//   secure store.
+// - `--credential-name NAME` (repeatable): every LibrarySession and LibraryLook declares these
+//   names as credentials, so that a session's save moves a value under them from the
+//   preference file into the secure store (a look saves nothing, so it moves nothing).
 #pragma once
 
 #include <cstdint>
