@@ -94,7 +94,8 @@ void ReadValue(const std::string& inName, std::string& ioValue)
         --length;
     if (length > 0 && ioValue[length - 1] == '\r')
         --length;
-    // Shrinking keeps the buffer: the bytes past the end are wiped with it.
+    // What lies past the value is zeroed now: shrinking keeps the buffer, and the final wipe
+    // covers only the value.
     std::fill(ioValue.begin() + static_cast<std::ptrdiff_t>(length), ioValue.end(), '\0');
     ioValue.resize(length);
     if (!vyrcore::string::IsValidUTF8(ioValue))
