@@ -145,6 +145,28 @@ TEST_F(ToolCredential, CredentialNameOptionDeclaresNamesForAnyCommandsSave)
     }
 }
 
+TEST_F(ToolCredential, PrefsCommandsNeverShowADeclaredCredentialsValue)
+{
+    WriteOlderPrefsFile(kToken, "older-value");
+    const std::vector<std::vector<std::string>> kCommands = {
+        {"prefs", "list", "--credential-name", kToken},
+        {"prefs", "list", "--file", "--credential-name", kToken, "--json"},
+        {"prefs", "get", kToken, "--credential-name", kToken},
+    };
+    for (const auto& args : kCommands)
+    {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolResult r = RunTool(args);
+        ExpectNotShown(r, "older-value");
+        EXPECT_NE(r.err.find("CloudToken is a credential: its value in the preference file is "
+                             "not shown"),
+                  std::string::npos)
+            << r.err;
+    }
+    // Without the declaration the tool cannot know, and the value is an ordinary preference.
+    EXPECT_EQ(RunTool({"prefs", "get", kToken}).out, "older-value\n");
+}
+
 TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
 {
     WriteOlderPrefsFile(kToken, "older-value");

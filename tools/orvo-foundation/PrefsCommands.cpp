@@ -123,6 +123,12 @@ FileState ReadPrefsFileTelling(const Output& inOut)
             U8(fdn::CPreferences::GetDamagedCopyFile(vyrcore::filesupport::File(U16(state.path)))
                    .FullPath()) +
             " when it next saves");
+    // A credential's value is never shown: an earlier version's plain value under a declared
+    // name is left out.
+    for (const auto& name : CredentialNames())
+        if (state.orvo.Remove(name))
+            inOut.Note(name + " is a credential: its value in the preference file is not shown ('" +
+                       "credential check " + name + "' moves it into the secure store)");
     return state;
 }
 

@@ -201,8 +201,9 @@ Cli::Cli()
                     "Also print the library's own diagnostic reports");
     mRoot
         ->add_option("--credential-name", sCredentialNames,
-                     "Declare NAME a credential (repeatable): a value under it in the preference "
-                     "file moves into the secure store when the preferences are saved")
+                     "Declare NAME a credential (repeatable): its value is never shown, and a "
+                     "value under it in the preference file moves into the secure store when "
+                     "the preferences are saved")
         ->type_name("NAME")
         ->allow_extra_args(false)
         ->check(CLI::Validator(
@@ -519,6 +520,11 @@ LibraryLook::~LibraryLook()
 {
     fdn::CPreferences::Terminate();
     fdn::CPreferences::SetReadOnly(false);
+}
+
+const std::vector<std::string>& CredentialNames()
+{
+    return sCredentialNames;
 }
 
 std::string PrefsFolderPath()

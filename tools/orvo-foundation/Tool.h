@@ -18,7 +18,8 @@
 //   with --verbose;
 // - `--credential-name NAME` (repeatable): every LibrarySession and LibraryLook declares these
 //   names as credentials, so that a session's save moves a value under them from the
-//   preference file into the secure store (a look saves nothing, so it moves nothing).
+//   preference file into the secure store (a look saves nothing, so it moves nothing); no
+//   command shows a value under them.
 #pragma once
 
 #include <cstdint>
@@ -187,6 +188,9 @@ public:
     LibraryLook(const LibraryLook&) = delete;
     LibraryLook& operator=(const LibraryLook&) = delete;
 };
+
+// The names of --credential-name, in the order given.
+const std::vector<std::string>& CredentialNames();
 
 // The preferences folder and the current user's preference file, as the library names them.
 std::string PrefsFolderPath();
