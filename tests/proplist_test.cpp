@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -291,6 +292,58 @@ TEST(PropList, WritesReplaceRemoveAndKeysComeSorted)
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list, PropList());
+}
+
+// Any sequence of writes, replacements and removals, in any key order, gives the list a map of
+// the same operations gives: the same keys in order, the same values, the same file.
+TEST(PropList, KeyByKeyInAnyOrderMatchesAMapOfTheSameOperations)
+{
+    std::map<std::string, std::int64_t> model;
+    PropList list;
+    PropList* kept = list.GetOrCreateSubList("kept sub-list");
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int step = 0; step < 20000; ++step)
+    {
+        const std::string key = "k" + std::to_string(next() % 3000);
+        const std::uint32_t action = next() % 10;
+        if (action < 7)
+        {
+            const std::int64_t value = step;
+            list.SetValue(key, value);
+            model[key] = value;
+        }
+        else
+        {
+            EXPECT_EQ(list.Remove(key), model.erase(key) == 1) << key;
+        }
+        if (step % 4000 == 3999)
+        {
+            std::vector<UTF8String> keys{"kept sub-list"};
+            for (const auto& [k, v] : model)
+                keys.push_back(k);
+            std::sort(keys.begin(), keys.end());
+            ASSERT_EQ(list.Keys(), keys) << "step " << step;
+            for (const auto& [k, v] : model)
+            {
+                std::int64_t value = -1;
+                ASSERT_TRUE(list.GetValue(k, value)) << k;
+                EXPECT_EQ(value, v) << k;
+            }
+        }
+    }
+    EXPECT_EQ(list.GetSubList("kept sub-list"), kept);
+
+    // The same content added in sorted order, and as read back from its file, is equal.
+    PropList sorted;
+    sorted.GetOrCreateSubList("kept sub-list");
+    for (const auto& [k, v] : model)
+        sorted.SetValue(k, v);
+    EXPECT_EQ(list, sorted);
+    EXPECT_EQ(utils::SerializeToXML(list), utils::SerializeToXML(sorted));
+    PropList loaded;
+    utils::ParseXML(utils::SerializeToXML(list), loaded, true);
+    EXPECT_EQ(loaded, list);
 }
 
 // Callers keep a sub-list's address for a long time (the preference store's list of its own

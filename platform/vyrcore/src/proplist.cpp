@@ -3,8 +3,11 @@
 // Layout: a list is a sorted array of (key, value) entries, the keys' bytes back to back in one
 // string per list. Lookups are binary searches, and a list costs a few allocations instead of
 // one or two per entry, which makes loading and destroying lists several times faster than a
-// node-based map. A new key or a removal moves the entries after it: cheap for the lists this
-// is made for (preferences: tens to a few thousand keys); a load sorts once. A sub-list lives
+// node-based map; a load sorts once. A new key after all others is appended; any other new key
+// is appended to an unsorted end of the array, found through a hash index, and sorted in by
+// the next operation that needs the array in order (a removal, a merging load; a save or a
+// comparison sorts a copy of their positions), so that building a list key by key costs the
+// same in any order. A removal moves the entries after it. A sub-list lives
 // in its own allocation, so a pointer from GetSubList stays valid while other entries come and
 // go. An empty list may have no Impl at all, so constructing and moving lists never allocates.
 //
@@ -68,9 +71,8 @@ bool IsXmlText(std::string_view inText)
 PropList::PropList() = default;
 
 PropList::PropList(const PropList& inOther)
-    : mImpl(inOther.mImpl && !inOther.mImpl->mEntries.empty()
-                ? std::make_unique<Impl>(*inOther.mImpl)
-                : nullptr)
+    : mImpl(inOther.mImpl && inOther.mImpl->Size() != 0 ? std::make_unique<Impl>(*inOther.mImpl)
+                                                        : nullptr)
 {
 }
 
@@ -239,6 +241,7 @@ bool PropList::Remove(std::string_view inKey)
 {
     if (!mImpl)
         return false;
+    mImpl->Fold();
     const auto it = mImpl->LowerBound(inKey);
     if (it == mImpl->mEntries.end() || mImpl->KeyOf(*it) != inKey)
         return false;
@@ -253,21 +256,21 @@ void PropList::Clear()
 
 bool PropList::IsEmpty() const
 {
-    return Impl::Get(*this).mEntries.empty();
+    return Impl::Get(*this).Size() == 0;
 }
 
 std::size_t PropList::Size() const
 {
-    return Impl::Get(*this).mEntries.size();
+    return Impl::Get(*this).Size();
 }
 
 std::vector<UTF8String> PropList::Keys() const
 {
     std::vector<UTF8String> keys;
     const Impl& impl = Impl::Get(*this);
-    keys.reserve(impl.mEntries.size());
-    for (const Entry& entry : impl.mEntries)
-        keys.emplace_back(impl.KeyOf(entry));
+    keys.reserve(impl.Size());
+    impl.ForEachInOrder([&keys](std::string_view inKey, const Value&)
+                        { keys.emplace_back(inKey); });
     return keys;
 }
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -169,9 +170,128 @@ struct PropList::Impl
 
     // The bytes of every key, and of removed keys until the store is compacted.
     std::string mKeyBytes;
-    // Sorted by key, keys unique.
+    // Keys unique. Sorted by key except for the last mUnsorted entries: keys added one at a
+    // time out of order wait there (see Store), found through mIndex, until an operation that
+    // needs the whole array in order sorts them in (Fold).
     Entries mEntries;
+    std::size_t mUnsorted = 0;
+    // While entries are unsorted: an open-addressing hash table over every entry, at most half
+    // full. A slot holds the key's 32-bit hash in its high half and the entry's position + 1 in
+    // its low half (0 for a free slot), so that probing compares keys only on equal hashes and
+    // growing the table never reads a key again.
+    std::vector<std::uint64_t> mIndex;
     std::size_t mDeadKeyBytes = 0;
+
+    std::size_t Size() const { return mEntries.size(); }
+    std::size_t SortedSize() const { return mEntries.size() - mUnsorted; }
+
+    // Calls inVisit(key, value) for every entry in key order.
+    template <class Visit> void ForEachInOrder(Visit&& inVisit) const
+    {
+        if (mUnsorted == 0)
+        {
+            for (const Entry& entry : mEntries)
+                inVisit(KeyOf(entry), entry.mValue);
+            return;
+        }
+        const std::vector<std::size_t> tail = UnsortedInOrder();
+        auto next = tail.begin();
+        for (std::size_t i = 0; i < SortedSize(); ++i)
+        {
+            const std::string_view key = KeyOf(mEntries[i]);
+            for (; next != tail.end() && KeyOf(mEntries[*next]) < key; ++next)
+                inVisit(KeyOf(mEntries[*next]), mEntries[*next].mValue);
+            inVisit(key, mEntries[i].mValue);
+        }
+        for (; next != tail.end(); ++next)
+            inVisit(KeyOf(mEntries[*next]), mEntries[*next].mValue);
+    }
+
+    // The positions of the unsorted entries, in key order.
+    std::vector<std::size_t> UnsortedInOrder() const
+    {
+        std::vector<std::size_t> positions(mUnsorted);
+        for (std::size_t i = 0; i < mUnsorted; ++i)
+            positions[i] = SortedSize() + i;
+        std::sort(positions.begin(), positions.end(),
+                  [this](std::size_t inA, std::size_t inB)
+                  { return KeyOf(mEntries[inA]) < KeyOf(mEntries[inB]); });
+        return positions;
+    }
+
+    // Sorts the unsorted entries in: afterwards the whole array is in key order.
+    void Fold()
+    {
+        if (mUnsorted == 0)
+            return;
+        const auto middle = mEntries.begin() + static_cast<std::ptrdiff_t>(SortedSize());
+        const auto less = [this](const Entry& inA, const Entry& inB) { return Less(inA, inB); };
+        std::sort(middle, mEntries.end(), less);
+        std::inplace_merge(mEntries.begin(), middle, mEntries.end(), less);
+        mUnsorted = 0;
+        mIndex.clear();
+    }
+
+    static std::uint32_t HashOf(std::string_view inKey)
+    {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(inKey));
+    }
+    static std::uint32_t PositionIn(std::uint64_t inSlot)
+    {
+        return static_cast<std::uint32_t>(inSlot);
+    }
+    static std::uint32_t HashIn(std::uint64_t inSlot)
+    {
+        return static_cast<std::uint32_t>(inSlot >> 32);
+    }
+
+    // The slot of inKey (hash inHash) in mIndex: the one holding its entry, or the free one
+    // where it would go.
+    std::size_t SlotOf(std::string_view inKey, std::uint32_t inHash) const
+    {
+        const std::size_t mask = mIndex.size() - 1;
+        std::size_t slot = inHash & mask;
+        while (mIndex[slot] != 0 && (HashIn(mIndex[slot]) != inHash ||
+                                     KeyOf(mEntries[PositionIn(mIndex[slot]) - 1]) != inKey))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    // Puts inSlotValue into the first free slot of its chain in inTable.
+    static void Place(std::vector<std::uint64_t>& ioTable, std::uint64_t inSlotValue)
+    {
+        const std::size_t mask = ioTable.size() - 1;
+        std::size_t slot = HashIn(inSlotValue) & mask;
+        while (ioTable[slot] != 0)
+            slot = (slot + 1) & mask;
+        ioTable[slot] = inSlotValue;
+    }
+
+    static std::uint64_t SlotValue(std::uint32_t inHash, std::size_t inPosition)
+    {
+        return (std::uint64_t{inHash} << 32) | static_cast<std::uint32_t>(inPosition + 1);
+    }
+
+    // Makes mIndex hold every entry, hashing every key.
+    void Reindex()
+    {
+        std::size_t capacity = 16;
+        while (capacity < (mEntries.size() + 1) * 2)
+            capacity *= 2;
+        mIndex.assign(capacity, 0);
+        for (std::size_t i = 0; i < mEntries.size(); ++i)
+            Place(mIndex, SlotValue(HashOf(KeyOf(mEntries[i])), i));
+    }
+
+    // Doubles mIndex from the hashes it holds.
+    void GrowIndex()
+    {
+        std::vector<std::uint64_t> grown(mIndex.size() * 2, 0);
+        for (std::uint64_t slot : mIndex)
+            if (slot != 0)
+                Place(grown, slot);
+        mIndex = std::move(grown);
+    }
 
     std::string_view KeyOf(const Entry& inEntry) const
     {
@@ -179,6 +299,7 @@ struct PropList::Impl
     }
     bool Less(const Entry& inA, const Entry& inB) const { return KeyOf(inA) < KeyOf(inB); }
 
+    // In a list without unsorted entries.
     Entries::const_iterator LowerBound(std::string_view inKey) const
     {
         return std::lower_bound(mEntries.begin(), mEntries.end(), inKey,
@@ -189,10 +310,15 @@ struct PropList::Impl
     {
         return mEntries.begin() + (std::as_const(*this).LowerBound(inKey) - mEntries.cbegin());
     }
-    const Entry* FindEntry(std::string_view inKey) const
+    const Value* FindValue(std::string_view inKey) const
     {
+        if (mUnsorted != 0)
+        {
+            const std::uint64_t slot = mIndex[SlotOf(inKey, HashOf(inKey))];
+            return slot != 0 ? &mEntries[PositionIn(slot) - 1].mValue : nullptr;
+        }
         const auto it = LowerBound(inKey);
-        return it != mEntries.end() && KeyOf(*it) == inKey ? &*it : nullptr;
+        return it != mEntries.end() && KeyOf(*it) == inKey ? &it->mValue : nullptr;
     }
 
     // An entry whose key is stored here. inKey must not lie in this store.
@@ -203,6 +329,7 @@ struct PropList::Impl
         return Entry{offset, inKey.size(), std::move(inValue)};
     }
 
+    // In a list without unsorted entries.
     void Erase(Entries::iterator inEntry)
     {
         mDeadKeyBytes += inEntry->mKeySize;
@@ -215,6 +342,7 @@ struct PropList::Impl
     {
         std::string live;
         live.reserve(mKeyBytes.size() - mDeadKeyBytes);
+        Fold();
         for (Entry& entry : mEntries)
         {
             const std::size_t offset = live.size();
@@ -246,13 +374,29 @@ struct PropList::Impl
 
     friend bool operator==(const Impl& inA, const Impl& inB)
     {
-        if (inA.mEntries.size() != inB.mEntries.size())
+        if (inA.Size() != inB.Size())
             return false;
-        for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
-            if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
-                !detail::SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
-                return false;
-        return true;
+        if (inA.mUnsorted == 0 && inB.mUnsorted == 0)
+        {
+            for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
+                if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
+                    !detail::SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
+                    return false;
+            return true;
+        }
+        std::vector<std::pair<std::string_view, const Value*>> a;
+        a.reserve(inA.Size());
+        inA.ForEachInOrder([&a](std::string_view inKey, const Value& inValue)
+                           { a.emplace_back(inKey, &inValue); });
+        std::size_t i = 0;
+        bool same = true;
+        inB.ForEachInOrder(
+            [&](std::string_view inKey, const Value& inValue)
+            {
+                same = same && a[i].first == inKey && detail::SameValue(*a[i].second, inValue);
+                ++i;
+            });
+        return same;
     }
 
     static const Impl& Get(const PropList& inList)
@@ -268,29 +412,52 @@ struct PropList::Impl
     }
     static const Value* Find(const PropList& inList, std::string_view inKey)
     {
-        const Entry* entry = Get(inList).FindEntry(inKey);
-        return entry ? &entry->mValue : nullptr;
+        return Get(inList).FindValue(inKey);
     }
     static Value* Find(PropList& ioList, std::string_view inKey)
     {
         return const_cast<Value*>(Find(std::as_const(ioList), inKey));
     }
-    // Stores inValue under inKey, replacing the old value in place.
+    // Stores inValue under inKey, replacing the old value in place. A new key after all others
+    // (a list built in order) goes to the end of the sorted array; any other new key to the
+    // unsorted end, found through the hash index until a fold. So building a list key by key
+    // costs O(1) per key in any order, and one sort when the order is needed.
     template <class T> static T& Store(PropList& ioList, std::string_view inKey, T&& inValue)
     {
         Impl& impl = Mutable(ioList);
-        auto it = impl.LowerBound(inKey);
-        if (it != impl.mEntries.end() && impl.KeyOf(*it) == inKey)
-            return it->mValue.template emplace<T>(std::forward<T>(inValue));
+        if (impl.mUnsorted == 0)
+        {
+            const auto it = impl.LowerBound(inKey);
+            if (it != impl.mEntries.end() && impl.KeyOf(*it) == inKey)
+                return it->mValue.template emplace<T>(std::forward<T>(inValue));
+            if (it == impl.mEntries.end())
+            {
+                Entry entry =
+                    impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
+                return std::get<T>(impl.mEntries.emplace_back(std::move(entry)).mValue);
+            }
+            impl.Reindex();
+        }
+        const std::uint32_t hash = HashOf(inKey);
+        const std::size_t slot = impl.SlotOf(inKey, hash);
+        if (impl.mIndex[slot] != 0)
+            return impl.mEntries[PositionIn(impl.mIndex[slot]) - 1].mValue.template emplace<T>(
+                std::forward<T>(inValue));
         Entry entry = impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
-        it = impl.mEntries.insert(it, std::move(entry));
-        return std::get<T>(it->mValue);
+        impl.mEntries.push_back(std::move(entry));
+        ++impl.mUnsorted;
+        impl.mIndex[slot] = SlotValue(hash, impl.mEntries.size() - 1);
+        if (impl.mEntries.size() * 2 > impl.mIndex.size())
+            impl.GrowIndex();
+        return std::get<T>(impl.mEntries.back().mValue);
     }
+
     // Replaces ioList's entries by inLoaded's, or merges inLoaded's entries into them,
     // inLoaded winning on equal keys. A sub-list replaced by a sub-list keeps its address.
     static void Merge(PropList& ioList, Impl&& inLoaded)
     {
         Impl& old = Mutable(ioList);
+        old.Fold();
         if (old.mEntries.empty())
         {
             old = std::move(inLoaded);

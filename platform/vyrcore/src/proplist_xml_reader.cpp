@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -221,6 +222,15 @@ bool ParseNumber(const char* inFirst, const char* inLast, T& outValue, bool& out
     return ec == std::errc() && ptr == inLast;
 }
 
+// Makes a T in outValue, which holds the bool every value being read starts as. Its destructor
+// does nothing, so the T is made in its place directly: the variant's own emplace first runs
+// its general reset, which a load would pay for every value it reads.
+template <class T, class... Args> T& Emplace(Value& outValue, Args&&... inArgs)
+{
+    std::construct_at(&outValue, std::in_place_type<T>, std::forward<Args>(inArgs)...);
+    return *std::get_if<T>(&outValue);
+}
+
 // The double nearest to inText, a number that std::from_chars found out of range: a real too
 // small for a double reads as zero of its sign. Empty for one too large (or not wholly a
 // number), which is kept as its text.
@@ -248,40 +258,48 @@ template <class T, ValueKind K> void ReadNumber(pugi::xml_node inElement, Value&
     const char* raw = inElement.value();
     if (!inElement.first_child() && ParseNumber(raw, raw + std::strlen(raw), value, outOfRange))
     {
-        outValue.emplace<T>(value);
+        Emplace<T>(outValue, value);
         return;
     }
     std::string text;
     CollectText(inElement, text);
     if (ParseNumber(text.data(), text.data() + text.size(), value, outOfRange))
     {
-        outValue.emplace<T>(value);
+        Emplace<T>(outValue, value);
         return;
     }
     if constexpr (std::is_same_v<T, double>)
     {
         if (const auto nearest = outOfRange ? NearestDouble(text) : std::nullopt)
         {
-            outValue.emplace<double>(*nearest);
+            Emplace<double>(outValue, *nearest);
             return;
         }
     }
-    outValue.emplace<Kept<K>>(Kept<K>{std::move(text)});
+    Emplace<Kept<K>>(outValue, Kept<K>{std::move(text)});
 }
 
 template <ValueKind K> void ReadKept(pugi::xml_node inElement, Value& outValue)
 {
-    CollectText(inElement, outValue.emplace<Kept<K>>().mText);
+    CollectText(inElement, Emplace<Kept<K>>(outValue).mText);
 }
 
-// The node from inNode on that is not whitespace-only text. Such text is in the tree only in
-// documents parsed with all their whitespace (see ParseXML).
-pugi::xml_node SkipSpace(pugi::xml_node inNode)
+// How a document was parsed: with all its whitespace or not (see ParseXML).
+struct Parsed
 {
-    while (inNode && inNode.type() == pugi::node_pcdata && IsXmlSpace(inNode.value()))
-        inNode = inNode.next_sibling();
-    return inNode;
-}
+    bool mAllSpace;
+
+    // The node from inNode on that is not whitespace-only text; such text is in the tree only
+    // when the document was parsed with all its whitespace.
+    pugi::xml_node SkipSpace(pugi::xml_node inNode) const
+    {
+        if (!mAllSpace)
+            return inNode;
+        while (inNode && inNode.type() == pugi::node_pcdata && IsXmlSpace(inNode.value()))
+            inNode = inNode.next_sibling();
+        return inNode;
+    }
+};
 
 void CheckDepth(pugi::xml_node inNode, int inDepth)
 {
@@ -290,28 +308,28 @@ void CheckDepth(pugi::xml_node inNode, int inDepth)
                   inNode);
 }
 
-void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth);
-void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue);
+void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, int inDepth);
+void ReadValue(const Parsed& inParsed, pugi::xml_node inValue, int inDepth, Value& outValue);
 
-void ReadArray(pugi::xml_node inArray, Array& outArray, int inDepth)
+void ReadArray(const Parsed& inParsed, pugi::xml_node inArray, Array& outArray, int inDepth)
 {
     CheckDepth(inArray, inDepth);
     if (!IsXmlSpace(inArray.value()))
         Malformed("text inside <array>", inArray);
-    for (pugi::xml_node item = SkipSpace(inArray.first_child()); item;
-         item = SkipSpace(item.next_sibling()))
-        ReadValue(item, inDepth, outArray.mItems.emplace_back());
+    for (pugi::xml_node item = inParsed.SkipSpace(inArray.first_child()); item;
+         item = inParsed.SkipSpace(item.next_sibling()))
+        ReadValue(inParsed, item, inDepth, outArray.mItems.emplace_back());
 }
 
 // Reads the value element inValue into outValue.
-void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
+void ReadValue(const Parsed& inParsed, pugi::xml_node inValue, int inDepth, Value& outValue)
 {
     const char* name = inValue.name();
     switch (name[0])
     {
     case 's':
         if (IsNamed(name, "string"))
-            return CollectText(inValue, outValue.emplace<UTF16String>());
+            return CollectText(inValue, Emplace<UTF16String>(outValue));
         break;
     case 'i':
         if (IsNamed(name, "integer"))
@@ -327,13 +345,13 @@ void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
         {
             if (!IsXmlSpace(inValue.value()) || inValue.first_child())
                 Malformed(std::string("<") + name + "> must be empty", inValue);
-            outValue.emplace<bool>(name[0] == 't');
+            Emplace<bool>(outValue, name[0] == 't');
             return;
         }
         break;
     case 'd':
         if (IsNamed(name, "dict"))
-            return ReadDict(inValue, *outValue.emplace<SubList>().mList, inDepth + 1);
+            return ReadDict(inParsed, inValue, *Emplace<SubList>(outValue).mList, inDepth + 1);
         if (IsNamed(name, "data"))
             return ReadKept<ValueKind::kData>(inValue, outValue);
         if (IsNamed(name, "date"))
@@ -341,7 +359,7 @@ void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
         break;
     case 'a':
         if (IsNamed(name, "array"))
-            return ReadArray(inValue, *outValue.emplace<ArrayBox>().mArray, inDepth + 1);
+            return ReadArray(inParsed, inValue, *Emplace<ArrayBox>(outValue).mArray, inDepth + 1);
         break;
     default:
         break;
@@ -354,7 +372,7 @@ void ReadValue(pugi::xml_node inValue, int inDepth, Value& outValue)
 
 // Reads the key/value pairs of inDict and merges them into ioList. A key given twice keeps
 // its last value. Nothing is merged when the dict is malformed.
-void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
+void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, int inDepth)
 {
     CheckDepth(inDict, inDepth);
     if (!IsXmlSpace(inDict.value()))
@@ -366,7 +384,7 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
     loaded.mKeyBytes.reserve(128);
     bool sorted = true;
 
-    pugi::xml_node child = SkipSpace(inDict.first_child());
+    pugi::xml_node child = inParsed.SkipSpace(inDict.first_child());
     while (child)
     {
         // Text nodes have empty names, so the name check alone serves the common path.
@@ -381,19 +399,30 @@ void ReadDict(pugi::xml_node inDict, PropList& ioList, int inDepth)
         const std::size_t keyOffset = loaded.mKeyBytes.size();
         CollectText(child, loaded.mKeyBytes);
         const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
-        const pugi::xml_node valueNode = SkipSpace(child.next_sibling());
+        const pugi::xml_node valueNode = inParsed.SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
         Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value()});
-        ReadValue(valueNode, inDepth, entry.mValue);
+        ReadValue(inParsed, valueNode, inDepth, entry.mValue);
         if (sorted && loaded.mEntries.size() > 1 &&
             !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
             sorted = false;
-        child = SkipSpace(valueNode.next_sibling());
+        child = inParsed.SkipSpace(valueNode.next_sibling());
     }
     if (!sorted)
         loaded.SortAndDropDuplicates();
     PropList::Impl::Merge(ioList, std::move(loaded));
+}
+// Whether inXML holds "<![CDATA[". Looks for the rare '[' rather than the '<' that starts
+// every element.
+bool HasCDataSection(std::string_view inXML)
+{
+    constexpr std::string_view kStart = "<![CDATA[";
+    for (std::size_t bracket = inXML.find('['); bracket != std::string_view::npos;
+         bracket = inXML.find('[', bracket + 1))
+        if (bracket >= 2 && inXML.compare(bracket - 2, kStart.size(), kStart) == 0)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -409,11 +438,10 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
     // CDATA section whitespace-only text is part of the value too ("  <![CDATA[a]]>  " is
     // "  a  "), so a document that holds one is parsed with all its whitespace, which the
     // readers of dicts and arrays skip between elements; others are spared those nodes.
-    constexpr std::string_view kCDataStart = "<![CDATA[";
+    const Parsed parsed{HasCDataSection(inXML)};
     const unsigned int parseFlags =
         pugi::parse_cdata | pugi::parse_embed_pcdata |
-        (inXML.find(kCDataStart) != std::string_view::npos ? pugi::parse_ws_pcdata
-                                                           : pugi::parse_ws_pcdata_single);
+        (parsed.mAllSpace ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
         document.load_buffer(inXML.data(), inXML.size(), parseFlags, pugi::encoding_auto);
@@ -433,11 +461,11 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
     }
     if (!plist || !IsNamed(plist.name(), "plist"))
         Malformed("the root element is not <plist>", plist);
-    const pugi::xml_node dict = SkipSpace(plist.first_child());
+    const pugi::xml_node dict = parsed.SkipSpace(plist.first_child());
     if (!IsXmlSpace(plist.value()) || !dict || dict.type() != pugi::node_element ||
-        !IsNamed(dict.name(), "dict") || SkipSpace(dict.next_sibling()))
+        !IsNamed(dict.name(), "dict") || parsed.SkipSpace(dict.next_sibling()))
         Malformed("the property list's root is not a single <dict>", dict ? dict : plist);
-    ReadDict(dict, ioList, 1);
+    ReadDict(parsed, dict, ioList, 1);
 }
 } // namespace utils
 } // namespace vyrcore::proplist

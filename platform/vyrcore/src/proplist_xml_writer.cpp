@@ -259,22 +259,22 @@ void WriteDict(XmlOut& ioOut, const PropList& inList, int inDepth)
 {
     CheckDepth(inDepth);
     const PropList::Impl& impl = PropList::Impl::Get(inList);
-    const Entries& entries = impl.mEntries;
     ioOut.Indent(inDepth - 1);
-    if (entries.empty())
+    if (impl.Size() == 0)
     {
         ioOut.Put("<dict/>\n");
         return;
     }
     ioOut.Put("<dict>\n");
-    for (const Entry& entry : entries)
-    {
-        ioOut.Indent(inDepth);
-        ioOut.Put("<key>");
-        PutKey(ioOut, impl.KeyOf(entry));
-        ioOut.Put("</key>\n");
-        WriteValue(ioOut, entry.mValue, inDepth);
-    }
+    impl.ForEachInOrder(
+        [&](std::string_view inKey, const Value& inValue)
+        {
+            ioOut.Indent(inDepth);
+            ioOut.Put("<key>");
+            PutKey(ioOut, inKey);
+            ioOut.Put("</key>\n");
+            WriteValue(ioOut, inValue, inDepth);
+        });
     ioOut.Indent(inDepth - 1);
     ioOut.Put("</dict>\n");
 }
@@ -300,7 +300,7 @@ namespace utils
 {
 std::string SerializeToXML(const PropList& inList)
 {
-    XmlOut out(kHeader.size() + kFooter.size() + PropList::Impl::Get(inList).mEntries.size() * 64);
+    XmlOut out(kHeader.size() + kFooter.size() + PropList::Impl::Get(inList).Size() * 64);
     out.Put(kHeader);
     WriteDict(out, inList, 1);
     out.Put(kFooter);

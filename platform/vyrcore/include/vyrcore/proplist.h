@@ -22,9 +22,10 @@
 // and "inf"/"infinity" in any case, with an optional sign. Other reals are written in the
 // shortest form that reads back as the same double (-0.0 keeps its sign).
 //
-// Cost: a list is a sorted array. Lookups are binary searches; adding a new key or removing
-// one moves the entries after it, which is cheap for lists of up to some thousands of keys.
-// A load sorts once. Lists are not thread-safe; concurrent const use is.
+// Cost: a list is a sorted array. Lookups are binary searches; building a list key by key costs
+// O(n log n) in any order (new keys out of order wait in a small map until they are merged in);
+// removing a key moves the entries after it. A load sorts once. Lists are not thread-safe;
+// concurrent const use is.
 #pragma once
 
 #include <cstdint>

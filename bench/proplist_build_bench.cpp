@@ -1,0 +1,155 @@
+// Building a property list key by key, against a std::map of the same content built the same
+// way and against loading the same list from its file (ParseXML from memory).
+//
+// Lists of 1,000 to 1,000,000 keys ("Key0000123", integer values), added in sorted, random and
+// reverse order. Each measurement builds and destroys its own list, map or document.
+//
+// Printed at the end, from the times of this run, for each size and order:
+//   build / std::map build   (target <= 1.5)
+//   build / load             (target <= 2)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+
+#include "BenchSupport.h"
+#include "vyrcore/proplist.h"
+
+namespace
+{
+using vyrcore::proplist::PropList;
+namespace utils = vyrcore::proplist::utils;
+
+constexpr std::int64_t kSizes[] = {1000, 10000, 100000, 1000000};
+constexpr const char* kOrders[] = {"sorted", "random", "reverse"};
+
+// The keys of a list of inSize entries in the order of inOrder (an index into kOrders).
+const std::vector<std::string>& Keys(std::int64_t inSize, std::int64_t inOrder)
+{
+    static std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::string>> sKeys;
+    std::vector<std::string>& keys = sKeys[{inSize, inOrder}];
+    if (keys.empty())
+    {
+        char key[16];
+        for (std::int64_t i = 0; i < inSize; ++i)
+        {
+            std::snprintf(key, sizeof key, "Key%07d", static_cast<int>(i));
+            keys.emplace_back(key);
+        }
+        if (inOrder == 1)
+            std::shuffle(keys.begin(), keys.end(), std::mt19937_64(42));
+        else if (inOrder == 2)
+            std::reverse(keys.begin(), keys.end());
+    }
+    return keys;
+}
+
+const std::string& File(std::int64_t inSize)
+{
+    static std::map<std::int64_t, std::string> sFiles;
+    std::string& file = sFiles[inSize];
+    if (file.empty())
+    {
+        PropList list;
+        std::int64_t value = 0;
+        for (const std::string& key : Keys(inSize, 0))
+            list.SetValue(key, value++);
+        file = utils::SerializeToXML(list);
+    }
+    return file;
+}
+
+void BM_Build(benchmark::State& state)
+{
+    const auto& keys = Keys(state.range(0), state.range(1));
+    for (auto _ : state)
+    {
+        PropList list;
+        std::int64_t value = 0;
+        for (const std::string& key : keys)
+            list.SetValue(key, value++);
+        benchmark::DoNotOptimize(list);
+    }
+}
+
+void BM_MapBuild(benchmark::State& state)
+{
+    const auto& keys = Keys(state.range(0), state.range(1));
+    for (auto _ : state)
+    {
+        std::map<std::string, std::int64_t> map;
+        std::int64_t value = 0;
+        for (const std::string& key : keys)
+            map[key] = value++;
+        benchmark::DoNotOptimize(map);
+    }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const std::string& file = File(state.range(0));
+    for (auto _ : state)
+    {
+        PropList list;
+        utils::ParseXML(file, list, true);
+        benchmark::DoNotOptimize(list);
+    }
+}
+
+void SizesAndOrders(benchmark::internal::Benchmark* ioBenchmark)
+{
+    for (std::int64_t size : kSizes)
+        for (std::int64_t order = 0; order < 3; ++order)
+            ioBenchmark->Args({size, order});
+    ioBenchmark->Unit(benchmark::kMillisecond)
+        ->MinTime(0.1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
+void Sizes(benchmark::internal::Benchmark* ioBenchmark)
+{
+    for (std::int64_t size : kSizes)
+        ioBenchmark->Arg(size);
+    ioBenchmark->Unit(benchmark::kMillisecond)
+        ->MinTime(0.1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Build)->Apply(SizesAndOrders);
+BENCHMARK(BM_MapBuild)->Apply(SizesAndOrders);
+BENCHMARK(BM_Load)->Apply(Sizes);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Keep freed memory in the process, so that page faults do not decide the large sizes.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    orvo::bench::RatioReporter reporter(44);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    for (std::int64_t size : kSizes)
+        for (std::int64_t order = 0; order < 3; ++order)
+        {
+            const std::string args = "/" + std::to_string(size) + "/" + std::to_string(order);
+            std::printf("-- %lld keys, %s order\n", static_cast<long long>(size), kOrders[order]);
+            reporter.PrintRatio("build / std::map build", "BM_Build" + args, "BM_MapBuild" + args,
+                                1.5);
+            reporter.PrintRatio("build / load", "BM_Build" + args,
+                                "BM_Load/" + std::to_string(size), 2.0);
+        }
+    benchmark::Shutdown();
+    return 0;
+}
