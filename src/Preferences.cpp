@@ -5,13 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "HT/HT.h"
 #include "Kord/Kord.h"
@@ -231,34 +226,13 @@ bool NamesNoFile(int inErrno)
            inErrno == ENAMETOOLONG;
 }
 
-// Keeps the bytes of inFile beside it, replacing an earlier copy. Raises file_exception when
-// they cannot be kept.
-//
-// The copy is a second name for the file (a hard link): it costs nothing whatever the file's
-// size, and the save that follows renames the new file over the old name, so the bytes stay
-// under this one. Only where that is impossible (a file system without hard links, a file that
-// lies elsewhere behind a symbolic link) are the bytes copied.
+// Keeps the bytes of inFile beside it, replacing an earlier copy: a second name for the file
+// (a hard link), which costs nothing whatever its size and keeps the bytes when the save that
+// follows renames the new file over the old name; a copy only where no link can be made.
+// Raises file_exception when they cannot be kept.
 void KeepDamagedCopy(const File& inFile)
 {
-    const UTF16String copyPath = inFile.FullPath() + kDamagedCopySuffix;
-    const std::string from = vyrcore::string::UTF16ToUTF8(inFile.FullPath());
-    const std::string to = vyrcore::string::UTF16ToUTF8(copyPath);
-    // An earlier copy goes first; a link there is removed, never followed.
-    if (unlink(to.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
-    {
-        const int err = errno;
-        throw file_exception(copyPath,
-                             "cannot replace the kept preference file: " +
-                                 std::generic_category().message(err),
-                             err);
-    }
-    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return;
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        throw file_exception(
-            copyPath, "cannot keep the damaged preference file: " + error.message(), error.value());
+    inFile.LinkOrCopyTo(CPreferences::GetDamagedCopyFile(inFile));
 }
 } // namespace
 
@@ -274,7 +248,7 @@ CPreferences* CPreferences::GetInstance()
         return mPrefObject;
     mPrefObject = new CPreferences();
     // Whether the current user's file exists was found out by the load just made.
-    if (!mPrefObject->mPrefsFileFound)
+    if (mPrefObject->mPrefsFileOutcome == ReadOutcome::kNoFile)
     {
         delete mPrefObject;
         mPrefObject = nullptr;
@@ -439,42 +413,46 @@ UTF16String CPreferences::GetPresetsSubFolderName()
 
 // ---- Loading and saving
 
-bool CPreferences::ReadPrefsFile(const File& inFile, PropList& ioList)
+CPreferences::ReadOutcome CPreferences::ReadPrefsFile(const File& inFile, PropList& ioList)
 {
     if (inFile.FullPath().empty())
-        return false;
+        return ReadOutcome::kNoFile;
     // One attempt to read instead of a look first: a file that is not there fails to open
     // before the list is touched, and the system is asked once instead of twice.
     try
     {
         vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, false);
-        if (mDamagedPrefsFile == inFile)
-            mDamagedPrefsFile = File();
-        return true;
+        return ReadOutcome::kRead;
     }
     catch (const vyrcore::filesupport::filesystem_exception& e)
     {
         if (NamesNoFile(e.ErrorCode()))
-            return false;
+            return ReadOutcome::kNoFile;
     }
     catch (...)
     {
     }
-    // What the read produced stays in the list; the file is kept before it is replaced.
-    mDamagedPrefsFile = inFile;
-    return true;
+    // What the read produced stays in the list.
+    return ReadOutcome::kDamaged;
+}
+
+void CPreferences::NoteRead(const File& inFile, ReadOutcome inOutcome)
+{
+    mPrefsFile = inFile;
+    mPrefsFileOutcome = inOutcome;
 }
 
 void CPreferences::SavePrefsFile(const File& inFile, const PropList& inList)
 {
     if (inFile.FullPath().empty())
         throw file_exception(inFile.FullPath(), "the preferences folder is not known");
-    const bool damaged = !mDamagedPrefsFile.FullPath().empty() && mDamagedPrefsFile == inFile;
+    const bool damaged = mPrefsFileOutcome == ReadOutcome::kDamaged && mPrefsFile == inFile;
     if (damaged && inFile.Exists())
         KeepDamagedCopy(inFile);
     vyrcore::proplist::utils::SavePropList(inFile.FullPath(), inList);
-    if (damaged)
-        mDamagedPrefsFile = File();
+    // The file now holds a whole list, whatever its last read gave.
+    if (mPrefsFile == inFile)
+        mPrefsFileOutcome = ReadOutcome::kRead;
 }
 
 void CPreferences::LoadPropList()
@@ -482,8 +460,9 @@ void CPreferences::LoadPropList()
     // A missing file leaves the root list as it is: empty in a new instance, the previous
     // user's preferences right after a change of user.
     PropList loaded;
-    mPrefsFileFound = ReadPrefsFile(GetPrefsFile(GetCurrentUser()), loaded);
-    if (mPrefsFileFound)
+    const File file = GetPrefsFile(GetCurrentUser());
+    NoteRead(file, ReadPrefsFile(file, loaded));
+    if (mPrefsFileOutcome != ReadOutcome::kNoFile)
         mRootPropList = std::move(loaded);
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
     FillInDefaults(*this);
@@ -493,7 +472,8 @@ void CPreferences::LoadPropList()
 
 PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
 {
-    ReadPrefsFile(GetPrefsFile(GetCurrentUser()), ioProps);
+    const File file = GetPrefsFile(GetCurrentUser());
+    NoteRead(file, ReadPrefsFile(file, ioProps));
     return ioProps.GetOrCreateSubList(kOrvoPrefsListKey);
 }
 
@@ -556,7 +536,7 @@ int CPreferences::ClearPreferences()
     mRootPropList.Clear();
     prefDir.Delete();
     mSavedOrvoPropList.Clear();
-    mDamagedPrefsFile = File();
+    NoteRead(File(), ReadOutcome::kNoFile);
     return 0;
 }
 
@@ -566,19 +546,8 @@ void CPreferences::LoadNuvoSettings()
 {
     if (!mNuvoPropList.IsEmpty())
         return;
-    const File file = PrefsFolderFile(kNuvoPrefsFileName);
-    if (!file.Exists())
-        return;
-    try
-    {
-        vyrcore::proplist::utils::LoadPropList(file.FullPath(), mNuvoPropList, false);
-        mNuvoSettingsDamaged = false;
-    }
-    catch (...)
-    {
-        // Unreadable settings: no current user, and the file is kept before it is replaced.
-        mNuvoSettingsDamaged = true;
-    }
+    // Unreadable settings give no current user, and the file is kept before it is replaced.
+    mNuvoSettingsOutcome = ReadPrefsFile(PrefsFolderFile(kNuvoPrefsFileName), mNuvoPropList);
 }
 
 void CPreferences::SaveNuvoSettings()
@@ -601,10 +570,10 @@ void CPreferences::SaveNuvoSettings()
         return;
     try
     {
-        if (mNuvoSettingsDamaged)
+        if (mNuvoSettingsOutcome == ReadOutcome::kDamaged)
             KeepDamagedCopy(file);
         vyrcore::proplist::utils::SavePropList(file.FullPath(), mNuvoPropList);
-        mNuvoSettingsDamaged = false;
+        mNuvoSettingsOutcome = ReadOutcome::kRead;
     }
     catch (...)
     {

@@ -18,14 +18,17 @@
 //   writes the file only when the "Orvo" list differs from what was last loaded or saved, so a
 //   shut-down without changes does not touch the disk. Writing is atomic: a failed save leaves
 //   the old file as it was, and the next save tries again.
-// - A preference file that fails to load is kept: before a save replaces it, its bytes are
-//   copied beside it as "OrvoPrefs.xml.bad" (one copy, the latest).
+// - A preference file that fails to load is kept: before a save replaces it, it gets the
+//   second name "OrvoPrefs.xml.bad" beside it (a hard link, or a copy of its bytes where no
+//   link can be made; one such file, the latest).
 // - File and folder errors of reading and saving are absorbed; only ClearPreferences lets a
 //   failure to delete the folder reach its caller.
 //
 // Threads: no operation takes a lock. Use the instance from one thread at a time, normally
 // the application's main thread.
 #pragma once
+
+#include <vector>
 
 #include "OrvoFoundationExport.h"
 #include "vyrcore/Types.h"
@@ -311,10 +314,17 @@ private:
     CPreferences(const CPreferences&) = delete;
     CPreferences& operator=(const CPreferences&) = delete;
 
-    // Reads inFile into ioList (merged). False when there is no such file, and ioList is
-    // untouched; true when the file was there, whether it read completely or not. A failed
-    // read is absorbed and remembers the file as damaged.
-    bool ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
+    // What reading a preference file gave.
+    enum class ReadOutcome
+    {
+        kNoFile,  // nothing to read there; the list is untouched
+        kRead,    // the whole file was read
+        kDamaged, // the read failed part-way; what it produced stays in the list
+    };
+    // Reads inFile into ioList (merged). Every failure is absorbed into the outcome.
+    static ReadOutcome ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
+    // Remembers what the last read of the current user's preference file gave.
+    void NoteRead(const vyrcore::filesupport::File& inFile, ReadOutcome inOutcome);
     // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
     // library's file or folder error on failure.
     void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
@@ -332,13 +342,12 @@ private:
     PropList mNuvoPropList;
     PropList* mOrvoPropList = nullptr;
     PropList mSavedOrvoPropList;
-    // The preference file whose last read failed; its bytes are kept before it is replaced.
-    vyrcore::filesupport::File mDamagedPrefsFile;
-    // Whether the last read of the cloud-account settings file failed; its bytes are then kept
-    // before it is replaced.
-    bool mNuvoSettingsDamaged = false;
-    // Whether the last LoadPropList found the current user's preference file.
-    bool mPrefsFileFound = false;
+    // The current user's preference file as last read, and what that read gave. A damaged
+    // file's bytes are kept before a save replaces it.
+    vyrcore::filesupport::File mPrefsFile;
+    ReadOutcome mPrefsFileOutcome = ReadOutcome::kNoFile;
+    // What the last read of the cloud-account settings file gave, with the same meaning.
+    ReadOutcome mNuvoSettingsOutcome = ReadOutcome::kNoFile;
 
     // The credential step of SaveCurrentPrefs: moves the texts that the "Orvo" list holds
     // under declared names into the secure store, each removed once the store holds one.

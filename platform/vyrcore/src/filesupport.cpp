@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -323,6 +325,21 @@ bool File::CreateWithContent(std::string_view inContent) const
     if (err != 0)
         throw FileError(mPath, "cannot create file", err);
     return true;
+}
+
+void File::LinkOrCopyTo(const File& inTarget) const
+{
+    const std::string from = FileSystemPath(mPath);
+    const std::string to = FileSystemPath(inTarget.mPath);
+    // Whatever stands at the target goes first; a link there is removed, never followed.
+    if (unlink(to.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+        throw FileError(inTarget.mPath, "cannot replace the file", errno);
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return;
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        throw FileError(inTarget.mPath, "cannot link or copy " + from + " here", error.value());
 }
 
 Dir File::Parent() const

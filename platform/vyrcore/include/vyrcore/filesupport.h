@@ -117,6 +117,13 @@ public:
     // processes creating one file at once exactly one gets true. The parent folder must exist.
     // Raises file_exception on failure.
     bool CreateWithContent(std::string_view inContent) const;
+    // Gives this file's bytes the second name inTarget, replacing whatever file or symbolic
+    // link stands there (a link is removed, never followed). Where the file system allows, the
+    // second name is a hard link: it costs nothing whatever the file's size, and the bytes stay
+    // under inTarget when this path is later replaced by a rename. Elsewhere (no hard links, or
+    // this path leads to another file system through a symbolic link) the bytes are copied.
+    // Raises file_exception when neither can be done.
+    void LinkOrCopyTo(const File& inTarget) const;
 
     UTF16String FullPath() const { return mPath; }
     Dir Parent() const;
