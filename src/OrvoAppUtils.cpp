@@ -581,7 +581,7 @@ UTF16String PresetFileLabel(const UTF16String& inPath)
 {
     if (inPath.empty())
         return Localized(kZIngest_NoPresetSelected);
-    return vyrcore::filesupport::File(inPath, 0).GetName();
+    return vyrcore::filesupport::File(inPath, vyrcore::filesupport::kStorageDefault).GetName();
 }
 
 // The precondition of both functions. Each function reports it at its own assertion site, so
