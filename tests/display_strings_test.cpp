@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AppUtils.h"
+#include "IngestPresetSupport.h"
 #include "Jobhub/Preset.h"
 #include "Jobhub/testing/Preset.h"
 #include "TestSupport.h"
@@ -122,26 +123,9 @@ TEST(GetSummaryString, ManyDistinctItemsAreAllKept)
 }
 // ---- Ingest preset descriptions
 
-// The settings of an ingest preset with every step switched on, as a user would set them up.
-IngestPresetSettings AllSteps()
-{
-    IngestPresetSettings s;
-    s.copyEnabled = true;
-    s.copyDestination = u"/Volumes/Backup/Card 1";
-    s.transcodeEnabled = true;
-    s.transcodeDestination = u"/Volumes/Edit/Proxies";
-    s.transcodeFormatName = u"H.264";
-    s.transcodePresetName = u"Match Source";
-    s.metadataEnabled = true;
-    s.metadataPresetPath = u"/Users/me/Presets/Studio.xmp";
-    s.renameEnabled = true;
-    s.renamePresetPath = u"/Users/me/Presets/Shoot Day.ingestrename";
-    return s;
-}
-
 IngestPresetSettings Only(bool copy, bool transcode, bool metadata, bool rename)
 {
-    IngestPresetSettings s = AllSteps();
+    IngestPresetSettings s = orvo::test::IngestPresetWithAllSteps();
     s.copyEnabled = copy;
     s.transcodeEnabled = transcode;
     s.metadataEnabled = metadata;
@@ -233,7 +217,8 @@ TEST(IngestPresetDescriptions, SilencedReportStillGivesEmptyTextAndLeavesTheOthe
 TEST(IngestPresetDescriptions, ValidPresetsReportNothing)
 {
     orvo::test::AssertCapture capture;
-    const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
+    const auto preset =
+        Jobhub::CreateIngestPreset(u"Ingest", orvo::test::IngestPresetWithAllSteps());
     EXPECT_FALSE(IngestUIUtils::MakeIngestFormatString(preset).empty());
     EXPECT_FALSE(IngestUIUtils::MakeIngestToolTip(preset).empty());
     EXPECT_EQ(capture.Count(), 0u);
@@ -316,7 +301,7 @@ TEST(MakeIngestToolTip, ListsTheEnabledStepsLineByLine)
          u"Copy to /Volumes/Backup/Card 1\nRename: Shoot Day.ingestrename"},
         {"transcode and metadata", Only(false, true, true, false),
          u"Transcode to /Volumes/Edit/Proxies\nH.264 (Match Source)\nMetadata: Studio.xmp"},
-        {"every step", AllSteps(),
+        {"every step", orvo::test::IngestPresetWithAllSteps(),
          u"Copy to /Volumes/Backup/Card 1\n"
          u"Transcode to /Volumes/Edit/Proxies\n"
          u"H.264 (Match Source)\n"

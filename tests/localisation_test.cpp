@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AppUtils.h"
+#include "IngestPresetSupport.h"
 #include "Jobhub/Preset.h"
 #include "LogFile.h"
 #include "TestSupport.h"
@@ -67,26 +68,18 @@ void RegisterBundle()
     vyrcore::config::Localizer::Get().RegisterResourceFolder(U16(kBundle.string()));
 }
 
+// Every step on and no metadata preset, so that the text for a missing one shows too.
 Jobhub::IngestPresetSettings AllSteps()
 {
-    Jobhub::IngestPresetSettings s;
-    s.copyEnabled = true;
-    s.copyDestination = u"/media/card";
-    s.transcodeEnabled = true;
-    s.transcodeDestination = u"/media/proxies";
-    s.transcodeFormatName = u"H.264";
-    s.transcodePresetName = u"Web";
-    s.metadataEnabled = true;
+    Jobhub::IngestPresetSettings s = orvo::test::IngestPresetWithAllSteps();
     s.metadataPresetPath = u"";
-    s.renameEnabled = true;
-    s.renamePresetPath = u"/presets/Day 1.rename";
     return s;
 }
 
-const vyrcore::UTF16String kEnglishToolTip = u"Copy to /media/card\n"
-                                             u"Transcode to /media/proxies\n"
-                                             u"H.264 (Web)\n"
-                                             u"Metadata: <None>, Rename: Day 1.rename";
+const vyrcore::UTF16String kEnglishToolTip = u"Copy to /Volumes/Backup/Card 1\n"
+                                             u"Transcode to /Volumes/Edit/Proxies\n"
+                                             u"H.264 (Match Source)\n"
+                                             u"Metadata: <None>, Rename: Shoot Day.ingestrename";
 
 // ---- The string files
 
@@ -147,10 +140,10 @@ TEST(Localisation, IngestTextsFollowTheLanguage)
     // Nothing may be kept from the first call: the next one speaks the new language.
     localizer.SetLanguage("de");
     EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)),
-              "Kopieren nach /media/card\n"
-              "Transkodieren nach /media/proxies\n"
-              "H.264 (Web)\n"
-              "Metadaten: <Keine>, Umbenennen: Day 1.rename");
+              "Kopieren nach /Volumes/Backup/Card 1\n"
+              "Transkodieren nach /Volumes/Edit/Proxies\n"
+              "H.264 (Match Source)\n"
+              "Metadaten: <Keine>, Umbenennen: Shoot Day.ingestrename");
     EXPECT_EQ(IngestUIUtils::MakeIngestFormatString(preset), u"Ingest (H.264)");
     EXPECT_EQ(U8(localizer.Localize(IngestUIUtils::kZIngest_ContentsComparison)),
               "Bitweiser Vergleich");
@@ -205,9 +198,9 @@ TEST(Localisation, EveryFixedIngestTextComesFromItsOwnKey)
     const auto preset = Jobhub::CreateIngestPreset(u"Ingest", AllSteps());
     EXPECT_EQ(U8(IngestUIUtils::MakeIngestFormatString(preset)), "[Fmt]<enc H.264>");
     // Only the line feeds stay as they were.
-    EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)), "[Copy]/media/card\n"
-                                                            "[Trans]/media/proxies\n"
-                                                            "H.264{pre Web}\n"
-                                                            "[Meta][none][+][Ren]Day 1.rename");
+    EXPECT_EQ(U8(IngestUIUtils::MakeIngestToolTip(preset)), "[Copy]/Volumes/Backup/Card 1\n"
+                                                            "[Trans]/Volumes/Edit/Proxies\n"
+                                                            "H.264{pre Match Source}\n"
+                                                            "[Meta][none][+][Ren]Shoot Day.ingestrename");
 }
 } // namespace
