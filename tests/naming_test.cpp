@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -430,6 +431,7 @@ public:
         mHelper = fork();
         if (mHelper == 0)
         {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test that dies
             execl(ORVO_CASEFOLD_FS, ORVO_CASEFOLD_FS, inBacking.c_str(), mMountPoint.c_str(), "-f",
                   "-s", static_cast<char*>(nullptr));
             _exit(127);
