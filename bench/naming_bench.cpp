@@ -9,7 +9,7 @@
 // Folders: clip.mp4 and clip_1.mp4 ... clip_N.mp4; the same with 100,000 unrelated files; and
 // an empty folder filled with N outputs one by one (each call's name is created before the
 // next call). Run with --benchmark_repetitions=3 (or more) on a quiet machine: the ratios are
-// then taken from the medians. Filling 10,000 outputs in order takes about a minute a run.
+// then taken from the medians. Filling 10,000 outputs in order takes about two minutes a run.
 //
 // The process runs with HOME in a temporary folder, so the preference store it loads and the
 // folders it fills are its own and go away at the end.
