@@ -326,11 +326,11 @@ void PrintRatios(const orvo::bench::RatioReporter& inReporter)
     {
         const std::string n = std::to_string(count);
         inReporter.PrintRatio(("N=" + n + " ours / listing per call").c_str(),
-                              "BM_Fill/" + n + "/0/real_time",
-                              "BM_Fill/" + n + "/2/real_time", 2.0);
+                              "BM_Fill/" + n + "/0/real_time", "BM_Fill/" + n + "/2/real_time",
+                              2.0);
         inReporter.PrintRatio(("N=" + n + " in order / listing per call (no target)").c_str(),
-                              "BM_Fill/" + n + "/1/real_time",
-                              "BM_Fill/" + n + "/2/real_time", 1000);
+                              "BM_Fill/" + n + "/1/real_time", "BM_Fill/" + n + "/2/real_time",
+                              1000);
     }
 
     double none = 0, many = 0;
