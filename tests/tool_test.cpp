@@ -2,6 +2,7 @@
 // test's own), real files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,10 @@ TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
         const std::string log = LogText();
         EXPECT_EQ(log.substr(log.size() - 2), "\n\n") << log;
         EXPECT_NE(log.rfind("Log File Closed: "), std::string::npos);
-        EXPECT_NE(log.rfind("failed: interrupted"), std::string::npos) << log;
+        // A signal goes through the same cancel as the dialog's key.
+        EXPECT_NE(log.rfind(" : Encoding of " + source.string() + " cancelled\n"),
+                  std::string::npos)
+            << log;
         // The queue stopped: the second source was not tried.
         EXPECT_EQ(log.find("never.mov failed"), std::string::npos);
     }
@@ -408,6 +412,34 @@ TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
     EXPECT_EQ(log.find("\n06.01.2024"), std::string::npos);
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.out.rfind(escaped + " -> " + dir.string() + "/", 0), 0u) << r.out;
+}
+
+TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "a.mov", Pattern(300000, 1));
+    orvo::test::WriteFileBytes(dir / "b.mov", Pattern(100, 2));
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = RunTool(
+        {"queue", (dir / "a.mov").string(), (dir / "b.mov").string(), "--rate", "1000000"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "a.mov").string() + " -> " + (dir / "a.mp4").string() + "\n" +
+                         (dir / "b.mov").string() + " -> " + (dir / "b.mp4").string() +
+                         "\n2 files encoded from mov(2)\n");
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "a.mp4"), Pattern(300000, 1));
+    // Standard error is no terminal: the dialog writes its title and its lines.
+    EXPECT_EQ(r.err.rfind("Encoding 2 sources\nStarting 0%\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Encoding a.mov \u2192 a.mp4 100%\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Encoding b.mov \u2192 b.mp4 100%\n"), std::string::npos) << r.err;
+    // 300 kB at 1 MB/s: the first source alone takes almost a third of a second.
+    EXPECT_GE(took, std::chrono::milliseconds(280));
+
+    const Result bad = RunTool({"queue", (dir / "a.mov").string(), "--rate", "0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--rate needs a whole number of bytes per second above 0, not '0'"),
+              std::string::npos)
+        << bad.err;
 }
 
 TEST(Tool, QueueRefusesANameTooLongBeforeItCopies)

@@ -12,21 +12,33 @@
 //   off, where the user asked for fixed names, does an output replace an older file (said on
 //   standard error), and never the source itself nor an output this queue wrote.
 // - A source that cannot be read, or whose output cannot be written, fails alone; the queue
-//   goes on and exits 1. A signal (INT, TERM, HUP, PIPE) stops the queue after the current
-//   source's temporary file is removed and the log is ended; the exit status is 128 + n.
+//   goes on and exits 1.
+// - The queue runs as one batch operation under the progress dialog: the operation's worker
+//   takes the sources in order and encodes each as a sub-operation on a thread of its own,
+//   which tells the dialog its progress and what it encodes. On a terminal the dialog is drawn
+//   on standard error and q or Escape cancel; a signal (INT, TERM, HUP, PIPE) goes through the
+//   same cancel. A cancel stops the running copy, removes its temporary file, starts no further
+//   source, logs the source as cancelled and ends the log; the exit status is 3 after a key,
+//   128 + n after signal n. --rate limits the copy's speed. --no-dialog encodes the sources
+//   one by one without the dialog (progress as plain lines; only a signal stops it).
 // - The temporary file is named after its process and locked while it is written, so a run
 //   in the same folder removes one that a killed run left behind, and only such a one.
 // - The log records absolute paths, with control characters escaped.
-// - Results go to standard output (a line per source, or one JSON document); progress and
-//   diagnostics to standard error.
+// - Results go to standard output (a line per source, or one JSON document) once the run has
+//   ended, so that they never break the dialog's drawing; progress and diagnostics go to
+//   standard error.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,12 +49,17 @@
 
 #include "AppUtils.h"
 #include "LogFile.h"
+#include "OrvoBatchProgressDialog.h"
 #include "OrvoVersion.h"
 #include "OutputNames.h"
 #include "Preferences.h"
+#include "Tarn/BatchOperation.h"
 #include "Tool.h"
+#include "hubra/app.h"
 #include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
+#include "vyrui/terminal.h"
+#include "vyrworkspace/workspace.h"
 
 namespace orvotool
 {
@@ -60,10 +77,14 @@ struct QueueOptions
     std::string folder;
     bool dryRun = false;
     bool quiet = false;
+    bool noDialog = false;
+    std::string rateText;
+    std::uint64_t rate = 0; // bytes per second; 0 without limit
 };
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr const char* kTempPrefix = ".orvo-encoding-";
+constexpr const char* kCancelled = "cancelled";
 
 bool Interrupted()
 {
@@ -207,15 +228,48 @@ void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t
     std::cerr << "  " << inName << ": " << quarter * 25 << "%\n" << std::flush;
 }
 
-// Copies the open source into inOut in chunks and flushes it; "" or the reason it failed.
-std::string Copy(int inSource, std::uint64_t inSize, int inOut, const std::string& inShownName,
-                 bool inQuiet)
+struct SourceResult
 {
+    std::string source;
+    std::string output;  // "" when none was chosen
+    std::string outcome; // encoded, planned, failed, cancelled
+    std::uint64_t bytes = 0;
+    std::string error;
+};
+
+// What an encoding tells while it runs, and how it learns that it must stop.
+struct EncodeControl
+{
+    std::function<bool()> stopped;                    // looked at between chunks
+    std::function<void(const SourceResult&)> started; // the copy begins; source and output known
+    std::function<void(std::uint64_t inDone, std::uint64_t inTotal)> progressed;
+    std::uint64_t rate = 0; // bytes per second; 0 without limit
+};
+
+// Copies the open source into inOut in chunks and flushes it; "" or the reason it failed
+// (kCancelled when inControl said stop). With a rate, each chunk waits for its time, in short
+// steps so that a stop is seen at once.
+std::string Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeControl& inControl)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     std::uint64_t done = 0;
-    int shown = 0;
     std::vector<char> buffer(kChunkSize);
-    while (!Interrupted())
+    while (!inControl.stopped())
     {
+        if (inControl.rate != 0)
+        {
+            const auto due =
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                            static_cast<double>(done) / inControl.rate));
+            const auto now = Clock::now();
+            if (now < due)
+            {
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(due - now, std::chrono::milliseconds(20)));
+                continue;
+            }
+        }
         const ssize_t got = read(inSource, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -228,10 +282,10 @@ std::string Copy(int inSource, std::uint64_t inSize, int inOut, const std::strin
                 vyrcore::fileio::WriteAll(inOut, buffer.data(), static_cast<std::size_t>(got)))
             return "cannot write the output: " + SystemReason(err);
         done += static_cast<std::uint64_t>(got);
-        if (!inQuiet)
-            ShowProgress(inShownName, done, inSize, shown);
+        if (inControl.progressed)
+            inControl.progressed(done, inSize);
     }
-    return "interrupted";
+    return kCancelled;
 }
 
 // "" when inPath can be a file's path on its file system, else why not.
@@ -252,15 +306,6 @@ std::string NameTooLong(const std::string& inPath)
     return {};
 }
 
-struct SourceResult
-{
-    std::string source;
-    std::string output;  // "" when none was chosen
-    std::string outcome; // encoded, planned, failed, interrupted
-    std::uint64_t bytes = 0;
-    std::string error;
-};
-
 class Queue
 {
 public:
@@ -272,16 +317,16 @@ public:
             mOut.Note(EscapeControls(warning));
     }
 
-    SourceResult Run(const std::string& inSource)
+    SourceResult Run(const std::string& inSource, const EncodeControl& inControl)
     {
         SourceResult result{AbsolutePath(inSource), {}, "failed", 0, {}};
-        result.error = Encode(result);
+        result.error = Encode(result, inControl);
         // An encoding leaves its output on disk, where the next names are tested; a plan keeps
         // the planned output reserved instead, and nothing else, exactly as the disk would be.
         mNamer.ReleaseAll(mOptions.dryRun && result.error.empty() ? U16(result.output)
                                                                   : UTF16String());
-        if (result.error == "interrupted")
-            result.outcome = "interrupted";
+        if (result.error == kCancelled)
+            result.outcome = kCancelled;
         else if (result.error.empty())
             result.outcome = mOptions.dryRun ? "planned" : "encoded";
         return result;
@@ -289,7 +334,7 @@ public:
 
 private:
     // Encodes (or plans) one source; "" or why it failed.
-    std::string Encode(SourceResult& ioResult)
+    std::string Encode(SourceResult& ioResult, const EncodeControl& inControl)
     {
         // Without blocking, so that a pipe in the source's place cannot hold the queue in
         // open(); reads of a regular file are not affected.
@@ -320,10 +365,9 @@ private:
         TemporaryOutput temp(folder, mOutputMode, error);
         if (!error.empty())
             return error;
-        if (!mOptions.quiet)
-            mOut.Note("encoding " + EscapeControls(ioResult.source));
-        error = Copy(source.Get(), ioResult.bytes, temp.Fd(),
-                     EscapeControls(fs::path(ioResult.source).filename().string()), mOptions.quiet);
+        if (inControl.started)
+            inControl.started(ioResult);
+        error = Copy(source.Get(), ioResult.bytes, temp.Fd(), inControl);
         if (!error.empty())
             return error;
         if (mNamer.Numbering() || !fs::exists(fs::symlink_status(ioResult.output)))
@@ -400,13 +444,13 @@ UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
 {
     std::vector<UTF16String> formats; // the extensions of the sources encoded
     std::uint32_t failed = 0;
-    bool interrupted = false;
+    bool cancelled = false;
     for (const auto& result : inResults)
     {
         if (result.error.empty())
             formats.push_back(vyrcore::filesupport::File(U16(result.source)).GetExtension(true));
         failed += result.outcome == "failed" ? 1 : 0;
-        interrupted = interrupted || result.outcome == "interrupted";
+        cancelled = cancelled || result.outcome == kCancelled;
     }
     const auto count = static_cast<std::uint32_t>(formats.size());
     return (inDryRun ? su::GetStringForN(count, u"@0 file to encode", u"@0 files to encode", true)
@@ -414,7 +458,7 @@ UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
            (formats.empty() ? UTF16String() : u" from " + su::GetSummaryString(formats)) +
            (failed == 0 ? UTF16String()
                         : u"; " + su::GetStringForN(failed, u"@0 failed", u"@0 failed", true)) +
-           (interrupted ? UTF16String(u"; interrupted") : UTF16String());
+           (cancelled ? UTF16String(u"; cancelled") : UTF16String());
 }
 
 // The library for the queue: everything for an encoding, or a look for a dry run.
@@ -433,6 +477,143 @@ private:
     std::optional<LibraryLook> mLook;
     std::optional<LibrarySession> mSession;
 };
+
+using RecordResult = std::function<void(SourceResult)>;
+
+// The sources one after another on this thread, without the dialog: progress as plain lines
+// on standard error unless quiet; a signal stops the copy.
+void RunOneByOne(const Output& inOut, Queue& ioQueue, const std::vector<std::string>& inSources,
+                 const QueueOptions& inOptions, const RecordResult& inRecord)
+{
+    for (const std::string& source : inSources)
+    {
+        if (Interrupted())
+            break;
+        int shown = 0;
+        const std::string name = EscapeControls(fs::path(source).filename().string());
+        EncodeControl control{Interrupted, nullptr, nullptr, inOptions.rate};
+        if (!inOptions.quiet)
+        {
+            control.started = [&inOut](const SourceResult& inResult)
+            { inOut.Note("encoding " + EscapeControls(inResult.source)); };
+            control.progressed = [&](std::uint64_t inDone, std::uint64_t inTotal)
+            { ShowProgress(name, inDone, inTotal, shown); };
+        }
+        inRecord(ioQueue.Run(source, control));
+    }
+}
+
+// Shows the dialog through another presenter and turns a signal the tool caught into the
+// user's cancel, exactly as a key does: DefaultCloseCancel on the main thread.
+class CancelOnSignal final : public vyrui::ui::DialogPresenter
+{
+public:
+    explicit CancelOnSignal(std::shared_ptr<vyrui::ui::DialogPresenter> inShown)
+        : mShown(std::move(inShown))
+    {
+    }
+    void DialogShown(vyrui::ui::OS_Dialog& ioDialog) override { mShown->DialogShown(ioDialog); }
+    void DialogUpdate(vyrui::ui::OS_Dialog& ioDialog) override
+    {
+        mShown->DialogUpdate(ioDialog);
+        if (Interrupted() && !ioDialog.IsClosed())
+            ioDialog.DefaultCloseCancel();
+    }
+    void DialogHidden(vyrui::ui::OS_Dialog& ioDialog) noexcept override
+    {
+        mShown->DialogHidden(ioDialog);
+    }
+
+private:
+    std::shared_ptr<vyrui::ui::DialogPresenter> mShown;
+};
+
+// How an encoding under the dialog reports: through its sub-operation's messages.
+EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate)
+{
+    return {[&ioProgress] { return ioProgress.IsCancelled(); },
+            [&ioProgress](const SourceResult& inResult)
+            {
+                ioProgress.ReportDescription(
+                    U16("Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
+                        fs::path(inResult.output).filename().string()));
+            },
+            [&ioProgress](std::uint64_t inDone, std::uint64_t inTotal)
+            {
+                ioProgress.ReportProgress(
+                    inTotal == 0 ? 1.0f
+                                 : static_cast<float>(static_cast<double>(inDone) / inTotal));
+            },
+            inRate};
+}
+
+// The sources as one batch operation under the progress dialog (see the top of the file).
+// True when the user cancelled with a key.
+bool RunUnderDialog(Queue& ioQueue, const std::vector<std::string>& inSources,
+                    const QueueOptions& inOptions, const RecordResult& inRecord)
+{
+    std::shared_ptr<vyrui::ui::DialogPresenter> shown;
+    if (inOptions.quiet)
+        shown = std::make_shared<vyrui::ui::HeadlessPresenter>();
+    else
+        shown = std::make_shared<vyrui::ui::TerminalPresenter>(STDERR_FILENO, STDIN_FILENO);
+    vyrui::ui::SetDialogPresenter(std::make_shared<CancelOnSignal>(shown));
+
+    vyrui::ui::UI_Ref<fdn::OrvoBatchProgressDialog> dialog;
+    std::exception_ptr failure;
+    Tarn::IBatchOperationRef batch = Tarn::BatchOperation::Make(
+        "queue",
+        [&](Tarn::BatchOperation::Progress& ioBatch)
+        {
+            try
+            {
+                for (const std::string& source : inSources)
+                {
+                    if (ioBatch.IsCancelled())
+                        break;
+                    std::promise<SourceResult> ended;
+                    std::future<SourceResult> result = ended.get_future();
+                    const auto encode = Tarn::BatchOperation::Make(
+                        "encode",
+                        [&](Tarn::BatchOperation::Progress& ioEncode)
+                        {
+                            try
+                            {
+                                ended.set_value(ioQueue.Run(
+                                    source, SubOperationControl(ioEncode, inOptions.rate)));
+                            }
+                            catch (...)
+                            {
+                                ended.set_exception(std::current_exception());
+                            }
+                        });
+                    const bool completed = dialog->BeginSubOperationSync(encode);
+                    // After a cancel the copy stops at its next chunk and removes its
+                    // temporary file; its result says what it did.
+                    inRecord(result.get());
+                    if (!completed)
+                        break;
+                }
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
+    auto* window = hubra::app::App::GetApp()->GetWorkspace()->GetMainTopLevelWindow();
+    dialog = new fdn::OrvoBatchProgressDialog(
+        window,
+        su::GetStringForN(static_cast<std::uint32_t>(inSources.size()), u"Encoding @0 source",
+                          u"Encoding @0 sources", true),
+        u"Starting", batch);
+    const bool completed = dialog->BeginBatchOperation();
+    dialog = nullptr;
+    batch = nullptr; // waits for the worker, which may still end a cancelled encoding
+    vyrui::ui::SetDialogPresenter(nullptr);
+    if (failure)
+        std::rethrow_exception(failure);
+    return !completed && !Interrupted();
+}
 
 int RunQueue(const Output& inOut, const QueueOptions& inOptions)
 {
@@ -467,20 +648,26 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
 
     Queue queue(inOut, inOptions);
     std::vector<SourceResult> results;
-    for (const std::string& source : sources)
+    // Called as each source ends, on the thread that ran it; the queue runs one at a time.
+    const auto record = [&](SourceResult inResult)
     {
-        if (Interrupted())
-            break;
-        const SourceResult& result = results.emplace_back(queue.Run(source));
-        if (result.outcome == "encoded")
-            writeLog("Encoded " + result.source + " to " + result.output, kLog);
-        else if (result.outcome != "planned")
-            writeLog("Encoding of " + result.source + " failed: " + result.error, kBoth);
+        if (inResult.outcome == "encoded")
+            writeLog("Encoded " + inResult.source + " to " + inResult.output, kLog);
+        else if (inResult.outcome == kCancelled)
+            writeLog("Encoding of " + inResult.source + " " + kCancelled, kBoth);
+        else if (inResult.outcome != "planned")
+            writeLog("Encoding of " + inResult.source + " failed: " + inResult.error, kBoth);
+        results.push_back(std::move(inResult));
+    };
+    const bool cancelledByKey = inOptions.dryRun || inOptions.noDialog
+                                    ? (RunOneByOne(inOut, queue, sources, inOptions, record), false)
+                                    : RunUnderDialog(queue, sources, inOptions, record);
+    for (const SourceResult& result : results)
+    {
         if (result.outcome == "failed")
             inOut.Note(EscapeControls(result.source + ": " + result.error));
-        else if (!inOut.json && result.outcome != "interrupted")
-            std::cout << EscapeControls(result.source + " -> " + result.output) << "\n"
-                      << std::flush;
+        else if (!inOut.json && result.outcome != kCancelled)
+            std::cout << EscapeControls(result.source + " -> " + result.output) << "\n";
     }
 
     const std::string summary = U8(Summary(results, inOptions.dryRun));
@@ -506,8 +693,8 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
         inOut.Note("log: " + logPath);
     const bool failed = std::any_of(results.begin(), results.end(),
                                     [](const SourceResult& r)
-                                    { return r.outcome != "encoded" && r.outcome != "planned"; });
-    return failed ? kExitFailure : 0;
+                                    { return r.outcome == "failed" || r.outcome == kCancelled; });
+    return cancelledByKey ? kExitCancelled : failed ? kExitFailure : 0;
 }
 } // namespace
 
@@ -532,6 +719,13 @@ void AddQueueCommand(Cli& ioCli)
     command->add_flag("--dry-run", queue->dryRun,
                       "Print the names the queue would write, in order, and touch nothing");
     command->add_flag("--quiet", queue->quiet, "No progress, only results and problems");
+    command
+        ->add_option("--rate", queue->rateText,
+                     "Copy at most BYTES_PER_S bytes a second (a slow encoding, to watch)")
+        ->type_name("BYTES_PER_S");
+    command->add_flag("--no-dialog", queue->noDialog,
+                      "Encode without the progress dialog: progress as plain lines, no cancel "
+                      "key (a signal still stops the queue)");
     ioCli.OnRunWithStatus(
         command,
         [queue]
@@ -543,6 +737,14 @@ void AddQueueCommand(Cli& ioCli)
             CheckExtension("--ext", queue->ext);
             if (queue->dryRun && queue->sources.empty())
                 UsageError("--dry-run needs the sources to plan");
+            if (!queue->rateText.empty())
+            {
+                const auto rate = ParseDecimalUInt(queue->rateText);
+                if (!rate || *rate == 0)
+                    UsageError("--rate needs a whole number of bytes per second above 0, not '" +
+                               EscapeControls(queue->rateText) + "'");
+                queue->rate = *rate;
+            }
         },
         [queue](const Output& inOut) { return RunQueue(inOut, *queue); });
 }

@@ -12,8 +12,9 @@
 // - a mistyped command names the word and suggests the nearest ("did you mean 'queue'?");
 // - errors: one line "orvo-foundation: ..." on standard error, or with --json one JSON object
 //   {"error": ..., "exitStatus": ...} there; exit 0 success, 1 a failure of the work, 2 a usage
-//   error (found before the work starts, so nothing on disk is touched), 128 + n when signal n
-//   ended the work (see SignalScope);
+//   error (found before the work starts, so nothing on disk is touched), 3 the user cancelled
+//   the work (a key in its progress dialog), 128 + n when signal n ended the work (see
+//   SignalScope);
 // - the library's assertion reports are collected (see Reports) and reach the terminal only
 //   with --verbose;
 // - `--credential-name NAME` (repeatable): every LibrarySession and LibraryLook declares these
@@ -42,6 +43,7 @@ using vyrcore::UTF16String;
 
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 3;
 
 // A failure that ends the command with one line on standard error.
 class ToolError : public std::runtime_error

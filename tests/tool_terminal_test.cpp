@@ -1,0 +1,146 @@
+// orvo-foundation queue in a real terminal: the tool runs in a tmux pane, draws its progress
+// dialog in place, and a q typed into the pane cancels the queue.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kTool = ORVO_TEST_BINARY_DIR "/bin/orvo-foundation";
+
+std::string Quote(const std::string& inArg)
+{
+    std::string quoted = "'";
+    for (char c : inArg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a shell command and returns what it printed.
+std::string Capture(const std::string& inCommand)
+{
+    std::string out;
+    if (FILE* pipe = popen(inCommand.c_str(), "r"))
+    {
+        char buffer[4096];
+        while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::size_t Count(const std::string& inText, const std::string& inWhat)
+{
+    std::size_t count = 0;
+    for (auto at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
+        ++count;
+    return count;
+}
+
+// A tmux server of this test alone, with one pane of 100 x 20 running inCommand.
+class Tmux
+{
+public:
+    explicit Tmux(const std::string& inCommand)
+        : mTmux("tmux -f /dev/null -L orvo-test-" + std::to_string(getpid()))
+    {
+        setenv("TMUX_TMPDIR", orvo::test::TestHome().c_str(), 1);
+        unsetenv("TMUX");
+        mStarted =
+            std::system((mTmux + " new-session -d -x 100 -y 20 " + Quote(inCommand)).c_str()) == 0;
+    }
+    ~Tmux() { std::system((mTmux + " kill-server 2>/dev/null").c_str()); }
+    bool Started() const { return mStarted; }
+    std::string Pane() const { return Capture(mTmux + " capture-pane -p"); }
+    void Type(const std::string& inKeys) const
+    {
+        std::system((mTmux + " send-keys " + Quote(inKeys)).c_str());
+    }
+    // Waits (at most 20 s) until the pane shows inText; the pane as it was then.
+    std::string WaitFor(const std::string& inText) const
+    {
+        std::string pane;
+        for (int i = 0; i < 400 && pane.find(inText) == std::string::npos; ++i)
+        {
+            std::this_thread::sleep_for(50ms);
+            pane = Pane();
+        }
+        return pane;
+    }
+
+private:
+    std::string mTmux;
+    bool mStarted = false;
+};
+
+TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
+{
+    orvo::test::Watchdog watchdog(90s, "the queue in tmux");
+    ASSERT_EQ(std::system("command -v tmux >/dev/null"), 0) << "tmux is not installed";
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "first.mov", std::string(50000, 'a'));
+    orvo::test::WriteFileBytes(dir / "second.mov", std::string(4000000, 'b'));
+    orvo::test::WriteFileBytes(dir / "third.mov", std::string(1000, 'c'));
+    const fs::path status = dir / "status";
+    // The terminal's mode before and after the tool, and the tool's exit status.
+    const std::string script =
+        "stty -g > " + Quote((dir / "before").string()) + "; " + Quote(kTool) +
+        " queue --rate 1000000 " + Quote((dir / "first.mov").string()) + " " +
+        Quote((dir / "second.mov").string()) + " " + Quote((dir / "third.mov").string()) +
+        "; echo $? > " + Quote((dir / "exit").string()) + "; stty -g > " +
+        Quote((dir / "after").string()) + "; touch " + Quote(status.string()) + "; sleep 60";
+    Tmux tmux(script);
+    ASSERT_TRUE(tmux.Started());
+
+    const std::string drawing = tmux.WaitFor("Encoding second.mov \u2192 second.mp4");
+    ASSERT_NE(drawing.find("Encoding second.mov \u2192 second.mp4"), std::string::npos) << drawing;
+    std::this_thread::sleep_for(500ms);
+    const std::string later = tmux.Pane();
+    // Drawn in place: one title, one description and one bar however often it was redrawn.
+    EXPECT_EQ(Count(later, "Encoding 3 sources"), 1u) << later;
+    EXPECT_EQ(Count(later, "Encoding second.mov"), 1u) << later;
+    EXPECT_EQ(Count(later, "] "), 1u) << later;
+    EXPECT_NE(later.find("(q: Cancel)"), std::string::npos) << later;
+    EXPECT_NE(drawing, later) << "the bar did not move";
+
+    tmux.Type("q");
+    for (int i = 0; i < 400 && !fs::exists(status); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(status)) << tmux.Pane();
+    const std::string pane = tmux.Pane();
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "exit"), "3\n") << pane;
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "after"), orvo::test::ReadFileBytes(dir / "before"));
+    EXPECT_NE(pane.find("1 file encoded from mov; cancelled"), std::string::npos) << pane;
+
+    // No half output and no temporary file: the first source's output whole, nothing else.
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"after", "before", "exit", "first.mov", "first.mp4",
+                                            "second.mov", "status", "third.mov"}));
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "first.mp4"), std::string(50000, 'a'));
+
+    const std::string log =
+        nlohmann::json::parse(Capture(Quote(kTool) + " log show --json"))["text"];
+    EXPECT_NE(log.find(" : Encoding of " + (dir / "second.mov").string() + " cancelled\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("third.mov"), std::string::npos) << log;
+    EXPECT_NE(log.find("Log File Closed: "), std::string::npos) << log;
+}
+} // namespace
