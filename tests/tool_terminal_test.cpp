@@ -135,12 +135,14 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
                                             "second.mov", "status", "third.mov"}));
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "first.mp4"), std::string(50000, 'a'));
 
-    const std::string log =
-        nlohmann::json::parse(Capture(Quote(kTool) + " log show --json"))["text"];
-    EXPECT_NE(log.find(" : Encoding of " + (dir / "second.mov").string() + " cancelled\n"),
+    const nlohmann::json shown = nlohmann::json::parse(Capture(Quote(kTool) + " log show --json"));
+    std::string log; // one line per record
+    for (const auto& record : shown["records"])
+        log += record["text"].get<std::string>() + "\n";
+    EXPECT_NE(log.find("\nEncoding of " + (dir / "second.mov").string() + " cancelled\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("third.mov"), std::string::npos) << log;
-    EXPECT_NE(log.find("Log File Closed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nLog File Closed: "), std::string::npos) << log;
 }
 } // namespace

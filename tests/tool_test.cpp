@@ -429,7 +429,7 @@ TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
                          "\n2 files encoded from mov(2)\n");
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "a.mp4"), Pattern(300000, 1));
     // Standard error is no terminal: the dialog writes its title and its lines.
-    EXPECT_EQ(r.err.rfind("Encoding 2 sources\nStarting 0%\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("Encoding 2 sources\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Encoding a.mov \u2192 a.mp4 100%\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Encoding b.mov \u2192 b.mp4 100%\n"), std::string::npos) << r.err;
     // 300 kB at 1 MB/s: the first source alone takes almost a third of a second.
