@@ -528,9 +528,11 @@ private:
     std::shared_ptr<vyrui::ui::DialogPresenter> mShown;
 };
 
-// How an encoding under the dialog reports: through its sub-operation's messages.
+// How an encoding under the dialog reports: through its sub-operation's messages, a progress
+// message each time the whole percentage moves (all the bar can show).
 EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate)
 {
+    auto reported = std::make_shared<std::uint64_t>(0);
     return {[&ioProgress] { return ioProgress.IsCancelled(); },
             [&ioProgress](const SourceResult& inResult)
             {
@@ -538,8 +540,12 @@ EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, st
                     U16("Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
                         fs::path(inResult.output).filename().string()));
             },
-            [&ioProgress](std::uint64_t inDone, std::uint64_t inTotal)
+            [&ioProgress, reported](std::uint64_t inDone, std::uint64_t inTotal)
             {
+                const std::uint64_t percent = inTotal == 0 ? 100 : inDone * 100 / inTotal;
+                if (percent == *reported && inDone != inTotal)
+                    return;
+                *reported = percent;
                 ioProgress.ReportProgress(
                     inTotal == 0 ? 1.0f
                                  : static_cast<float>(static_cast<double>(inDone) / inTotal));
