@@ -9,7 +9,7 @@ packages=(
     libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
-    dpkg-dev file doxygen
+    dpkg-dev file doxygen clang libclang-rt-14-dev
 )
 
 missing=()

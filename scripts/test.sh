@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: normally, under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the threaded suites (label "threads") under ThreadSanitizer. Any failure fails the run.
+# and the threaded suites (label "threads") under ThreadSanitizer, then runs the fuzz targets
+# for a minute each. Any failure fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -30,5 +31,8 @@ mapfile -t threaded < <(cd "$root/tests" && ls -- *_mt_test.cpp | sed 's/\.cpp$/
     --target "${threaded[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads --no-tests=ignore
+
+echo "== fuzzing (a minute per target; scripts/fuzz.sh SECONDS runs longer)"
+"$root/scripts/fuzz.sh" 60
 
 echo "== all tests passed"

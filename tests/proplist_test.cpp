@@ -12,7 +12,9 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/proplist.h"
@@ -511,6 +514,9 @@ TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
         Error error;
         // Prepares the folder; returns the path to save to and the list to save.
         std::pair<fs::path, PropList> (*setUp)(const fs::path& root);
+        // Takes the cause away (the file-size limit goes by itself); null when the cause is
+        // the list itself.
+        void (*clear)(const fs::path& root);
     };
     static const std::string kOld = Plist("<key>old</key><true/>");
     const Case kCases[] = {
@@ -519,14 +525,16 @@ TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
          {
              WriteFileBytes(root / "blocker", kOld);
              return std::pair{root / "blocker" / "prefs.xml", MakeSample()};
-         }},
+         },
+         [](const fs::path& root) { fs::remove(root / "blocker"); }},
         {"a folder stands where the file should be", Error::kFile,
          [](const fs::path& root)
          {
              fs::create_directory(root / "prefs.xml");
              WriteFileBytes(root / "prefs.xml" / "inside", kOld);
              return std::pair{root / "prefs.xml", MakeSample()};
-         }},
+         },
+         [](const fs::path& root) { fs::remove_all(root / "prefs.xml"); }},
         {"the list holds a key XML cannot carry", Error::kFile,
          [](const fs::path& root)
          {
@@ -534,7 +542,8 @@ TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
              PropList list = MakeSample();
              list.GetOrCreateSubList("outer")->GetOrCreateSubList("bad \x01 key");
              return std::pair{root / "prefs.xml", list};
-         }},
+         },
+         nullptr},
         {"the system refuses the write half-way", Error::kFile,
          [](const fs::path& root)
          {
@@ -548,7 +557,8 @@ TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
              PropList list;
              list.SetValue("big", UTF16String(20000, u'x'));
              return std::pair{root / "prefs.xml", list};
-         }},
+         },
+         [](const fs::path&) {}},
     };
     for (const Case& c : kCases)
     {
@@ -579,7 +589,99 @@ TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
                              : fs::exists(path, ignored)     ? path
                                                              : root / "blocker";
         EXPECT_EQ(ReadFileBytes(old), kOld) << c.what;
+
+        if (c.clear == nullptr)
+            continue;
+        c.clear(root);
+        utils::SavePropList(U16(path.string()), list);
+        EXPECT_EQ(LoadFile(path), list) << c.what << ": the next save succeeds";
     }
+}
+
+// A folder the saving process may not write: tests run as root, which permission bits do not
+// stop, so the saving child drops to an unprivileged user first.
+TEST(PropListFile, SaveIntoAFolderItMayNotWriteFailsAndLeavesTheOldFile)
+{
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to hand the folder to another user and drop to it";
+    // The unprivileged child must reach the folder.
+    fs::permissions(orvo::test::TestHome(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path folder = MakeTempDir();
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path path = folder / "prefs.xml";
+    const std::string old = Plist("<key>old</key><true/>");
+    WriteFileBytes(path, old);
+    fs::permissions(path, fs::perms(0666));
+    PropList list;
+    list.SetValue("new", true);
+
+    // 0: saved; 1: the save raised the file error; 2: it raised something else; 3: no drop.
+    const auto saveAsNobody = [&]
+    {
+        return orvo::test::ExitCode(orvo::test::WaitChild(orvo::test::StartChild(
+            [&]
+            {
+                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    return 3;
+                try
+                {
+                    utils::SavePropList(U16(path.string()), list);
+                    return 0;
+                }
+                catch (const file_exception& e)
+                {
+                    return e.ErrorCode() == EACCES ? 1 : 2;
+                }
+            })));
+    };
+    EXPECT_EQ(saveAsNobody(), 1);
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"prefs.xml"});
+
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(saveAsNobody(), 0) << "the next save succeeds once the folder is writable";
+    EXPECT_EQ(LoadFile(path), list);
+}
+
+// A process killed at any moment of a save leaves the file whole (the old list or the new one,
+// never a mix), and the next save leaves no temporary file behind.
+TEST(PropListFile, SaveKilledAtAnyMomentLeavesAWholeFileAndNoDebrisAfterTheNextSave)
+{
+    constexpr int kKills = 200;
+    const fs::path folder = MakeTempDir();
+    const fs::path path = folder / "prefs.xml";
+    PropList lists[2];
+    for (int i = 0; i < 2000; ++i)
+    {
+        lists[0].SetValue("key " + std::to_string(i), UTF16String(u"first list"));
+        lists[1].SetValue("key " + std::to_string(i), UTF16String(u"second list"));
+    }
+    utils::SavePropList(U16(path.string()), lists[0]);
+
+    std::mt19937 random(20261231);
+    int killedWithTemporaryFile = 0;
+    for (int kill = 0; kill < kKills; ++kill)
+    {
+        const pid_t child = orvo::test::StartChild(
+            [&]
+            {
+                for (int i = 0;; ++i)
+                    utils::SavePropList(U16(path.string()), lists[i % 2]);
+                return 0;
+            });
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        ::kill(child, SIGKILL);
+        orvo::test::WaitChild(child);
+
+        const PropList loaded = LoadFile(path);
+        ASSERT_TRUE(loaded == lists[0] || loaded == lists[1]) << "after kill " << kill;
+        killedWithTemporaryFile += ListFolder(folder).size() > 1;
+        utils::SavePropList(U16(path.string()), lists[kill % 2]);
+        ASSERT_EQ(ListFolder(folder), std::vector<std::string>{"prefs.xml"})
+            << "after kill " << kill;
+    }
+    RecordProperty("kills_that_left_a_temporary_file", killedWithTemporaryFile);
 }
 
 TEST(PropListFile, SaveThroughSymbolicLinkReplacesItsTargetAndKeepsTheLink)

@@ -4,14 +4,23 @@
 // temporary name, flushes it, renames it over the old one and flushes the folder, so after a
 // crash or power cut the file holds either the old or the new content, never a mix. Until the
 // rename every failure removes the temporary file and leaves the old one as it was.
+//
+// A process killed during a save cannot remove its temporary file. So the temporary file is
+// held under an advisory lock (flock) from before its name appears (it is made without a name
+// and linked in, where the file system allows) until after the rename, and every save, once
+// its own file is in place, removes the temporary files of that name that no live process
+// holds: what a crash leaves behind lasts until the next save.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,11 +83,13 @@ std::string ResolveFinalLink(const UTF16String& inOriginal, std::string inPath)
     throw file_exception(inOriginal, "too many levels of symbolic links", ELOOP);
 }
 
-// Removes the temporary file unless the rename has taken it over.
+// The temporary file of a save: ".<name>.XXXXXX" in the target's folder, created exclusively
+// and locked. Removes itself unless the rename has taken it over.
 class TempFile
 {
 public:
-    TempFile(std::string inPath, int inFD) : mPath(std::move(inPath)), mFD(inFD) {}
+    // Raises the file error when no temporary file can be made.
+    TempFile(const UTF16String& inPath, const std::string& inFolder, const std::string& inStem);
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile()
@@ -90,14 +101,104 @@ public:
 
     int FD() const { return mFD.Get(); }
     const std::string& Path() const { return mPath; }
-    // Closes the descriptor: 0, or the error close may carry from delayed writes.
-    int Close() { return mFD.Close(); }
+    // Closes the descriptor: 0, or the error close may carry from delayed writes. The lock
+    // stays, on a second descriptor of the same open file, until the TempFile goes.
+    int Close()
+    {
+        if (!mLock)
+            mLock = fileio::UniqueFD(fcntl(mFD.Get(), F_DUPFD_CLOEXEC, 0));
+        return mFD.Close();
+    }
     void Release() { mPath.clear(); }
 
 private:
     std::string mPath;
     fileio::UniqueFD mFD;
+    fileio::UniqueFD mLock;
 };
+
+// The six characters that make a temporary name unique, as mkstemp's.
+std::string RandomSuffix()
+{
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                           (static_cast<std::uint64_t>(getpid()) << 32)};
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[generator() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+TempFile::TempFile(const UTF16String& inPath, const std::string& inFolder,
+                   const std::string& inStem)
+{
+    const std::string prefix = inFolder + "/" + inStem;
+    // Locked before it has a name, so that no other save's clean-up ever takes it for debris.
+    fileio::UniqueFD unnamed(open(inFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed)
+    {
+        if (flock(unnamed.Get(), LOCK_EX) != 0)
+            throw FileError(inPath, "cannot lock a temporary file in " + inFolder, errno);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::string candidate = prefix + RandomSuffix();
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                mPath = std::move(candidate);
+                mFD = std::move(unnamed);
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        if (errno != ENOENT && errno != EXDEV && errno != EPERM)
+            throw FileError(inPath, "cannot create a temporary file in " + inFolder, errno);
+    }
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw FileError(inPath, "cannot create a temporary file in " + inFolder, errno);
+
+    // No unnamed files here (or no /proc to link one through): a named one, locked at once.
+    std::string pattern = prefix + "XXXXXX";
+    mFD = fileio::UniqueFD(mkostemp(pattern.data(), O_CLOEXEC));
+    if (!mFD)
+        throw FileError(inPath, "cannot create a temporary file in " + inFolder, errno);
+    mPath = std::move(pattern);
+    if (flock(mFD.Get(), LOCK_EX) != 0)
+        throw FileError(inPath, "cannot lock a temporary file in " + inFolder, errno);
+}
+
+// Removes the temporary files "<inStem>XXXXXX" in inFolder that no live process holds: those
+// of saves that were killed before their rename. Best effort: what cannot be looked at or
+// removed stays for a later save.
+void RemoveStaleTempFiles(const std::string& inFolder, const std::string& inStem)
+{
+    const fileio::UniqueFD folderFD(open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFD)
+        return;
+    DIR* folder = fdopendir(dup(folderFD.Get()));
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = readdir(folder))
+    {
+        const std::string_view name = entry->d_name;
+        if (name.size() != inStem.size() + 6 || !name.starts_with(inStem))
+            continue;
+        const fileio::UniqueFD file(
+            openat(folderFD.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Held now, so no live save owns it; and it is still the file of that name.
+        struct stat named;
+        if (fstatat(folderFD.Get(), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            unlinkat(folderFD.Get(), entry->d_name, 0);
+    }
+    closedir(folder);
+}
 
 void SyncFolder(const std::string& inFolder, const UTF16String& inPath)
 {
@@ -140,12 +241,8 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
     else if (errno != ENOENT)
         throw FileError(inPath, "cannot look at the old file", errno);
 
-    std::string pattern =
-        folder + "/." + name.substr(0, std::min(name.size(), kMaxTempStemBytes)) + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw FileError(inPath, "cannot create a temporary file in " + folder, errno);
-    TempFile temp(pattern, fd);
+    const std::string stem = "." + name.substr(0, std::min(name.size(), kMaxTempStemBytes)) + ".";
+    TempFile temp(inPath, folder, stem);
 
     if (fchmod(temp.FD(), mode) != 0)
         throw FileError(inPath, "cannot set the new file's permissions", errno);
@@ -164,6 +261,7 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
         throw FileError(inPath, "cannot replace the old file", errno);
     temp.Release();
     SyncFolder(folder, inPath);
+    RemoveStaleTempFiles(folder, stem);
 }
 
 std::string ReadWholeFile(const UTF16String& inPath)

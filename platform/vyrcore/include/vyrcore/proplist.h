@@ -148,10 +148,12 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 // old file is left as it was and filesupport::file_exception (or dir_exception for the
 // folder) is raised.
 //
-// In detail: the temporary file is ".<name>.XXXXXX" (unique, created exclusively) and gets the
-// old file's permission bits, or 0644 for a new file. A dangling link makes the file it
-// names. A folder, device or pipe at the path is refused, never replaced. A list that cannot
-// be written (a key XML cannot carry, sub-lists nested more than 256 deep) raises
+// In detail: the temporary file is ".<name>.XXXXXX" (unique, created exclusively, held under an
+// advisory lock until the rename) and gets the old file's permission bits, or 0644 for a new
+// file. After its rename a save removes the temporary files of the same name that no live
+// process holds, so what a save killed half-way leaves behind goes with the next save. A dangling
+// link makes the file it names. A folder, device or pipe at the path is refused, never replaced. A
+// list that cannot be written (a key XML cannot carry, sub-lists nested more than 256 deep) raises
 // file_exception before anything touches the disk, and so does a list whose file would be
 // larger than LoadPropList reads. When the folder flush itself fails after
 // the rename, the new file is in place and file_exception is still raised.
