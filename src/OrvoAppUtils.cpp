@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "Kord/Kord.h"
 #include "OrvoUniqueNameSearch.h"
 #include "Preferences.h"
 #include "PreferencesSync.h"
@@ -26,6 +27,7 @@
 #include "vyrcore/fileutils.h"
 #include "vyrcore/paths.h"
 #include "vyrcore/string.h"
+#include "vyrcore/usagelogger.h"
 #include "vyrcore/utility.h"
 #include "vyrui/pictor.h"
 #include "vyrui/theme.h"
@@ -720,11 +722,6 @@ vyrui::pictor::ColorRGBA GetOrvoDividerColor()
 } // namespace Orvo::foundation::AppUtils::SharedUIUtils
 
 // ==== User preset and template folders; imported projects ====
-#include "Kord/Kord.h"
-#include "Preferences.h"
-#include "vyrcore/debug.h"
-#include "vyrcore/filesupport.h"
-#include "vyrcore/usagelogger.h"
 
 namespace Orvo::foundation::AppUtils
 {

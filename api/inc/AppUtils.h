@@ -10,6 +10,7 @@
 #include "Jobhub/Preset.h"
 #include "OrvoFoundationExport.h"
 #include "vyrcore/Types.h"
+#include "vyrcore/filesupport.h"
 
 namespace vyrui::pictor
 {
@@ -210,7 +211,6 @@ ORVO_API vyrui::pictor::ColorRGBA GetOrvoDividerColor();
 // While the preferences folder is unknown (it could not be made), no folder is named: the
 // folder functions then behave as when making the folder failed, and never name or make a
 // folder relative to the working folder.
-#include "vyrcore/filesupport.h"
 
 namespace Orvo::foundation::AppUtils
 {
