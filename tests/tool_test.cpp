@@ -903,3 +903,177 @@ TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
     }
     EXPECT_GT(commands, 10u);
 }
+
+// ---- Window placement, host-linked preferences, folders and the usage log
+
+TEST(Tool, WindowRectanglesHaveTheirDefaultsAndSurviveARestart)
+{
+    struct Case
+    {
+        const char* window;
+        std::vector<int> before; // empty: none stored and no default
+        std::vector<std::string> set;
+    };
+    const Case kCases[] = {
+        {"main", {100, 100, 909, 735}, {"-1920", "-40", "-1100", "600"}},
+        {"settings", {0, 0, 1151, 686}, {"500", "400", "100", "90"}},
+        {"metadata", {}, {"-2147483648", "0", "2147483647", "-1"}},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.window);
+        const Result fresh = RunTool({"window", "get", c.window, "--json"});
+        if (c.before.empty())
+        {
+            EXPECT_EQ(fresh.status, 1);
+            EXPECT_NE(fresh.err.find("no rectangle of the metadata window is stored"),
+                      std::string::npos)
+                << fresh.err;
+        }
+        else
+        {
+            ASSERT_EQ(fresh.status, 0) << fresh.err;
+            const json rect = json::parse(fresh.out);
+            EXPECT_EQ(rect["stored"], false);
+            EXPECT_EQ((std::vector<int>{rect["left"], rect["top"], rect["right"], rect["bottom"]}),
+                      c.before);
+        }
+        std::vector<std::string> set = {"window", "set", c.window};
+        set.insert(set.end(), c.set.begin(), c.set.end());
+        RunJson(set);
+        const json after = RunJson({"window", "get", c.window});
+        EXPECT_EQ(after["stored"], true);
+        EXPECT_EQ((std::vector<std::string>{std::to_string(after["left"].get<int>()),
+                                            std::to_string(after["top"].get<int>()),
+                                            std::to_string(after["right"].get<int>()),
+                                            std::to_string(after["bottom"].get<int>())}),
+                  c.set);
+    }
+    EXPECT_EQ(RunTool({"window", "get", "main"}).out, "-1920 -40 -1100 600\n");
+}
+
+TEST(Tool, WindowUsageErrorsTouchNothing)
+{
+    RunJson({"window", "set", "main", "1", "2", "3", "4"});
+    const auto before = Snapshot(orvo::test::TestHome());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"window", "get", "toolbar"},
+          {"window", "set", "main", "1", "2", "3"},
+          {"window", "set", "main", "1", "2", "3", "2147483648"},
+          {"window", "set", "main", "1", "2", "3", "4.5"},
+          {"captions", "set", "maybe"},
+          {"import-project", "doc-1"}})
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+    }
+    EXPECT_EQ(Snapshot(orvo::test::TestHome()), before);
+}
+
+TEST(Tool, WindowStateSaysWhetherAMainWindowLayoutIsStored)
+{
+    EXPECT_EQ(RunJson({"window", "state"}), (json{{"stored", false}, {"usable", false}}));
+
+    fs::create_directories(PrefsFolder());
+    orvo::test::WriteFileBytes(
+        PrefsFolder() / "OrvoPrefs.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Orvo</key>"
+        "<dict><key>MainWindowState</key><dict><key>Version</key><integer>1</integer>"
+        "<key>Maximized</key><true/><key>PanelCount</key><integer>1</integer>"
+        "<key>Panel 0</key><dict><key>Name</key><string>Queue</string><key>Size</key>"
+        "<integer>420</integer><key>Shown</key><false/></dict></dict></dict></dict></plist>\n");
+    EXPECT_EQ(
+        RunJson({"window", "state"}),
+        (json{{"stored", true},
+              {"usable", true},
+              {"maximized", true},
+              {"panels", json::array({{{"name", "Queue"}, {"size", 420}, {"shown", false}}})}}));
+}
+
+TEST(Tool, CaptionsAndMetadataExport)
+{
+    EXPECT_EQ(RunJson({"captions", "get"}),
+              (json{{"includeCaptionsOnImport", true}, {"source", "default"}, {"backEnd", true}}));
+    EXPECT_EQ(RunJson({"captions", "set", "false"})["backEnd"], false);
+    EXPECT_EQ(RunTool({"captions", "get"}).out, "false\n");
+
+    struct Case
+    {
+        std::vector<std::string> store;
+        bool disabled;
+        std::uint32_t options;
+    };
+    const Case kCases[] = {
+        {{}, false, 10},           {{"uint", "8"}, true, 8},       {{"uint", "0"}, true, 0},
+        {{"uint", "3"}, false, 3}, {{"string", "off"}, false, 10}, // a mistyped value gives way to
+                                                                   // the default on loading
+    };
+    for (const Case& c : kCases)
+    {
+        if (!c.store.empty())
+            RunJson({"prefs", "set", "XMPExportOptions", c.store[0], c.store[1]});
+        const json answer = RunJson({"xmp-export"});
+        EXPECT_EQ(answer["disabled"], c.disabled) << c.options;
+        EXPECT_EQ(answer["xmpExportOptions"], c.options);
+    }
+}
+
+TEST(Tool, ProjectPathReachesTheBackEnd)
+{
+    EXPECT_EQ(RunJson({"project", "open", "/media/Proj\u00e8t 1.prproj"})["currentProjectPath"],
+              "/media/Proj\u00e8t 1.prproj");
+    EXPECT_EQ(RunTool({"project", "open", "/media/\xff.prproj"}).status, 2);
+    EXPECT_FALSE(fs::exists(PrefsFolder())) << "the preferences were involved";
+}
+
+TEST(Tool, FoldersAreMadeOnDemandAndTheUsersOwnIsFoundFirst)
+{
+    const json made = RunJson({"folders"});
+    EXPECT_EQ(made, (json{{"presets", (PrefsFolder() / "Presets").string()},
+                          {"exportTemplates", (PrefsFolder() / "Export Templates").string()},
+                          {"preservationRules", (PrefsFolder() / "Preservation Rules").string()}}));
+    for (const char* folder : {"Presets", "Export Templates", "Preservation Rules"})
+        EXPECT_TRUE(fs::is_directory(PrefsFolder() / folder)) << folder;
+
+    RunJson({"user", "set", "ann"});
+    fs::create_directories(PrefsFolder() / "ann" / "Presets");
+    EXPECT_EQ(RunJson({"folders"})["presets"], (PrefsFolder() / "ann" / "Presets").string());
+    EXPECT_EQ(RunJson({"folders", "--skip-user"})["presets"], (PrefsFolder() / "Presets").string());
+
+    fs::remove_all(PrefsFolder() / "Presets");
+    orvo::test::WriteFileBytes(PrefsFolder() / "Presets", "a file");
+    const Result blocked = RunTool({"folders", "--skip-user", "--json"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(
+        json::parse(blocked.err)["error"].get<std::string>().find("cannot make the presets folder"),
+        std::string::npos)
+        << blocked.err;
+}
+
+TEST(Tool, ImportedProjectsGoToTheUsageLogNamedOnTheCommandLine)
+{
+    const fs::path log = orvo::test::TestHome() / "usage.jsonl";
+    const Result none = RunTool({"import-project", "doc-1", "--source", "Media Browser"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("--usage-log"), std::string::npos) << none.err;
+
+    RunJson({"--usage-log", log.string(), "import-project", "doc-1", "--source", "Media Browser"});
+    RunJson({"import-project", "doc \"2\"", "--source", "Pantry", "--usage-log", log.string()});
+    EXPECT_EQ(orvo::test::ReadFileBytes(log),
+              "{\"component\":\"VYR\",\"event\":\"add_source\",\"value\":\"doc-1\","
+              "\"fields\":{\"source\":\"Media Browser\"}}\n"
+              "{\"component\":\"VYR\",\"event\":\"add_source\",\"value\":\"doc \\\"2\\\"\","
+              "\"fields\":{\"source\":\"Pantry\"}}\n");
+
+    // Any command takes the option; one that records nothing leaves the log as it was.
+    RunJson({"window", "get", "main", "--usage-log", log.string()});
+    EXPECT_EQ(Occurrences(orvo::test::ReadFileBytes(log), "\n"), 2u);
+    const fs::path unusable = orvo::test::TestHome() / "missing" / "usage.jsonl";
+    const Result bad = RunTool({"--usage-log", unusable.string(), "window", "get", "main"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("cannot open the usage log"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(unusable.parent_path()));
+    const fs::path afterUsageError = orvo::test::TestHome() / "never.jsonl";
+    EXPECT_EQ(RunTool({"--usage-log", afterUsageError.string(), "import-project", "x"}).status, 2);
+    EXPECT_FALSE(fs::exists(afterUsageError));
+}

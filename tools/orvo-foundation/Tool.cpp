@@ -281,6 +281,11 @@ void Cli::OnRun(CLI::App* inCommand, std::function<void()> inCheck,
                     });
 }
 
+void Cli::BeforeWork(std::function<void()> inSetUp)
+{
+    mSetUps.push_back(std::move(inSetUp));
+}
+
 void Cli::AddHelpCommand()
 {
     auto words = std::make_shared<std::vector<std::string>>();
@@ -382,6 +387,8 @@ int Cli::Run(int argc, char** argv)
                 UsageError(LeftOver(*innermost, mRoot->remaining(true)));
             UsageError(std::string(e.what()) + "; see '" + CommandPath(*innermost) + " --help'");
         }
+        for (const auto& setUp : mSetUps)
+            setUp();
         status = mWork(mOutput);
         std::cout.flush();
         if (!std::cout)

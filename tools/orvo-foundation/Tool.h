@@ -111,6 +111,11 @@ public:
     // The same for work whose result is the exit status.
     void OnRunWithStatus(CLI::App* inCommand, std::function<void()> inCheck, Work inWork);
 
+    // inSetUp runs once the whole command line passed its checks, before the chosen work (help
+    // included), for set-up that global options ask for; set-ups run in the order they were
+    // added. What it throws ends the command like an error of the work.
+    void BeforeWork(std::function<void()> inSetUp);
+
     // Parses, runs the chosen work and turns every error into its message and exit status.
     int Run(int argc, char** argv);
 
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<CLI::App> mRoot;
     Output mOutput;
     Work mWork;
+    std::vector<std::function<void()>> mSetUps;
     CLI::App* mHelp = nullptr;
 };
 

@@ -15,6 +15,9 @@ void AddCredentialCommands(Cli& ioCli);
 void AddLogCommands(Cli& ioCli);
 void AddNameCommands(Cli& ioCli);
 void AddStringCommands(Cli& ioCli);
+void AddWindowCommands(Cli& ioCli);
+void AddHostCommands(Cli& ioCli);
+void AddFolderCommands(Cli& ioCli);
 void AddDocsCommands(Cli& ioCli);
 } // namespace orvotool
 
@@ -30,6 +33,9 @@ int main(int argc, char** argv)
     AddLogCommands(cli);
     AddNameCommands(cli);
     AddStringCommands(cli);
+    AddWindowCommands(cli);
+    AddHostCommands(cli);
+    AddFolderCommands(cli);
     AddDocsCommands(cli);
     return cli.Run(argc, argv);
 }

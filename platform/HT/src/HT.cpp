@@ -43,6 +43,12 @@ public:
         std::lock_guard lock(state.mutex);
         state.projectPath = inPath;
     }
+    vyrcore::UTF16String GetCurrentProjectPath() const override
+    {
+        State& state = TheState();
+        std::lock_guard lock(state.mutex);
+        return state.projectPath;
+    }
 };
 
 class BareHearth : public IHearth

@@ -105,6 +105,8 @@ public:
     // The back-end takes the path of the project the user works on over; an empty path means
     // no project.
     virtual void SetCurrentProjectPath(const vyrcore::UTF16String& inPath) = 0;
+    // The path last taken over; empty before the first.
+    virtual vyrcore::UTF16String GetCurrentProjectPath() const = 0;
 };
 
 using IPropertiesRef = vyrcore::classref::InterfaceRef<IProperties>;

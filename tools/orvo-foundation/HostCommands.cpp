@@ -1,0 +1,145 @@
+// orvo-foundation captions, xmp-export and project: the preferences the store shares with the
+// host back-end.
+#include <cstdint>
+
+#include "HT/HT.h"
+#include "Preferences.h"
+#include "Tool.h"
+
+namespace orvotool
+{
+namespace fdn = Orvo::foundation;
+using vyrcore::proplist::PropList;
+
+namespace
+{
+// The store's default of "XMPExportOptions", which IsXMPExportDisabled falls back to.
+constexpr std::uint32_t kDefaultXMPExportOptions = 10;
+
+struct CaptionsSetOptions
+{
+    std::string text;
+    bool include = false;
+};
+
+struct ProjectOptions
+{
+    std::string path;
+};
+
+fdn::CPreferences* Store()
+{
+    return fdn::CPreferences::GetInstance();
+}
+
+// The back-end's caption property as it stands now; null when it holds none.
+nlohmann::json CaptionsProperty()
+{
+    const HT::IPropertiesRef properties(HT::GetHearth());
+    HT::SerializeableValue<bool> value;
+    if (!properties->GetValue(HT::kPrefsCaptioningEnableScanningOnImport, value))
+        return nullptr;
+    return value.Get();
+}
+
+void RunCaptionsGet(const Output& inOut)
+{
+    LibrarySession session;
+    bool stored = false;
+    const bool hasValue = Store()->GetPref(fdn::kPrefKey_IncludeCaptionsOnImport, stored);
+    const bool include = Store()->GetIncludeCaptionsOnImport();
+    inOut.Emit({{"includeCaptionsOnImport", include},
+                {"source", hasValue ? "preference" : "default"},
+                {"backEnd", CaptionsProperty()}},
+               std::string(include ? "true" : "false") +
+                   (hasValue ? "" : " (the default; the back-end was told)"));
+}
+
+void RunCaptionsSet(const Output& inOut, const CaptionsSetOptions& inOptions)
+{
+    LibrarySession session;
+    Store()->SetIncludeCaptionsOnImport(inOptions.include);
+    Store()->SaveCurrentPrefs();
+    PropList root;
+    bool saved = !inOptions.include;
+    if (!Store()->ReadOrvoProps(root)->GetValue(fdn::kPrefKey_IncludeCaptionsOnImport, saved) ||
+        saved != inOptions.include)
+        Fail("the new value did not reach the disk (" + PrefsFilePath() + ")");
+    inOut.Emit({{"includeCaptionsOnImport", inOptions.include},
+                {"backEnd", CaptionsProperty()},
+                {"preferencesFile", PrefsFilePath()}},
+               std::string("IncludeCaptionsOnImport = ") + (inOptions.include ? "true" : "false") +
+                   " (saved to " + PrefsFilePath() + ")");
+}
+
+void RunXMPExport(const Output& inOut)
+{
+    LibrarySession session;
+    std::uint32_t options = kDefaultXMPExportOptions;
+    const bool readable = Store()->GetPref(fdn::kPrefKey_XMPExportOptions, options);
+    const bool disabled = fdn::CPreferences::IsXMPExportDisabled();
+    inOut.Emit({{"disabled", disabled},
+                {"xmpExportOptions", options},
+                {"source", readable ? "preference" : "default"}},
+               std::string(disabled ? "metadata export is off" : "metadata export is on") +
+                   " (XMPExportOptions " + std::to_string(options) +
+                   (readable ? "" : ", the default; the stored value cannot be read") + ")");
+}
+
+// The path goes to the back-end alone; the preferences are not involved.
+void RunProjectOpen(const Output& inOut, const ProjectOptions& inOptions)
+{
+    fdn::CPreferences::SetCurrentProjectPath(U16(inOptions.path));
+    const UTF16String received = HT::GetHearth()->GetPreferences()->GetCurrentProjectPath();
+    if (received != U16(inOptions.path))
+        Fail("the back-end did not take the project path over");
+    inOut.Emit({{"currentProjectPath", U8(received)}},
+               "the back-end's current project: " + U8(received));
+}
+} // namespace
+
+void AddHostCommands(Cli& ioCli)
+{
+    CLI::App* captions =
+        ioCli.AddGroup(ioCli.Root(), "captions", "Whether caption tracks are looked for on import",
+                       "  orvo-foundation captions get\n"
+                       "  orvo-foundation captions set false\n");
+    CLI::App* getCommand = ioCli.AddCommand(
+        *captions, "get", "The setting; while it was never set, true, which the back-end is told",
+        "  orvo-foundation captions get --json\n");
+    ioCli.OnRun(getCommand, {}, RunCaptionsGet);
+
+    auto set = std::make_shared<CaptionsSetOptions>();
+    CLI::App* setCommand = ioCli.AddCommand(
+        *captions, "set", "Tell the back-end and store the setting in the preference file",
+        "  orvo-foundation captions set true\n");
+    setCommand->add_option("BOOL", set->text, "true or false")->required();
+    ioCli.OnRun(
+        setCommand,
+        [set]
+        {
+            const auto value = ParseBool(set->text);
+            if (!value)
+                UsageError("'" + set->text + "' is not a bool; use true or false");
+            set->include = *value;
+        },
+        [set](const Output& inOut) { RunCaptionsSet(inOut, *set); });
+
+    CLI::App* xmp = ioCli.AddCommand(ioCli.Root(), "xmp-export",
+                                     "Whether metadata (XMP) export is switched off, and why",
+                                     "  orvo-foundation xmp-export --json\n");
+    ioCli.OnRun(xmp, {}, RunXMPExport);
+
+    CLI::App* project =
+        ioCli.AddGroup(ioCli.Root(), "project", "The project the user works on",
+                       "  orvo-foundation project open ~/Projects/Trailer.prproj\n");
+    auto open = std::make_shared<ProjectOptions>();
+    CLI::App* openCommand =
+        ioCli.AddCommand(*project, "open", "Hand the project's path to the back-end",
+                         "  orvo-foundation project open /media/Trailer.prproj --json\n");
+    openCommand->add_option("PATH", open->path, "The project's path")->required();
+    ioCli.OnRun(
+        openCommand, [open] { CheckUTF8("PATH", open->path); },
+        [open](const Output& inOut) { RunProjectOpen(inOut, *open); });
+}
+} // namespace orvotool
