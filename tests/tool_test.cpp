@@ -756,9 +756,18 @@ TEST(Tool, ResetWithConfirmationDeletesThePreferencesFolder)
 TEST(Tool, LookingLeavesTheHomeAsItFoundIt)
 {
     const std::vector<std::vector<std::string>> kLooks = {
-        {"version"},         {"prefs", "path"},        {"prefs", "list"},
-        {"prefs", "list", "--file"}, {"prefs", "get", "IdleTime"}, {"user", "get"},
-        {"log", "path"},     {"name", "/media/clip.mov"},
+        {"version"},
+        {"prefs", "path"},
+        {"prefs", "list"},
+        {"prefs", "list", "--file"},
+        {"prefs", "get", "IdleTime"},
+        {"user", "get"},
+        {"log", "path"},
+        {"name", "/media/clip.mov"},
+        {"window", "get", "main"},
+        {"window", "state"},
+        {"captions", "get"},
+        {"xmp-export"},
     };
     // A home the application never ran in stays without its folders.
     for (const auto& args : kLooks)
@@ -999,22 +1008,31 @@ TEST(Tool, CaptionsAndMetadataExport)
 
     struct Case
     {
-        std::vector<std::string> store;
+        std::string inFile; // the value's element in the preference file; "": none
         bool disabled;
         std::uint32_t options;
     };
     const Case kCases[] = {
-        {{}, false, 10},           {{"uint", "8"}, true, 8},       {{"uint", "0"}, true, 0},
-        {{"uint", "3"}, false, 3}, {{"string", "off"}, false, 10}, // a mistyped value gives way to
-                                                                   // the default on loading
+        {"", false, 10},
+        {"<integer>8</integer>", true, 8},
+        {"<integer>0</integer>", true, 0},
+        {"<integer>3</integer>", false, 3},
+        {"<string>off</string>", false, 10}, // a mistyped value gives way to the default
+        {"<integer>-2</integer>", false, 10},
     };
+    fs::create_directories(PrefsFolder());
     for (const Case& c : kCases)
     {
-        if (!c.store.empty())
-            RunJson({"prefs", "set", "XMPExportOptions", c.store[0], c.store[1]});
+        orvo::test::WriteFileBytes(
+            PrefsFolder() / "OrvoPrefs.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>Orvo</key><dict>" +
+                (c.inFile.empty() ? "" : "<key>XMPExportOptions</key>" + c.inFile) +
+                "</dict></dict></plist>\n");
         const json answer = RunJson({"xmp-export"});
-        EXPECT_EQ(answer["disabled"], c.disabled) << c.options;
-        EXPECT_EQ(answer["xmpExportOptions"], c.options);
+        EXPECT_EQ(answer["disabled"], c.disabled) << c.inFile;
+        EXPECT_EQ(answer["xmpExportOptions"], c.options) << c.inFile;
+        EXPECT_EQ(answer["source"], c.options == 10 ? "default" : "file") << c.inFile;
     }
 }
 

@@ -44,12 +44,12 @@ nlohmann::json CaptionsProperty()
 
 void RunCaptionsGet(const Output& inOut)
 {
-    LibrarySession session;
+    LibraryLook look;
     bool stored = false;
     const bool hasValue = Store()->GetPref(fdn::kPrefKey_IncludeCaptionsOnImport, stored);
     const bool include = Store()->GetIncludeCaptionsOnImport();
     inOut.Emit({{"includeCaptionsOnImport", include},
-                {"source", hasValue ? "preference" : "default"},
+                {"source", hasValue ? "file" : "default"},
                 {"backEnd", CaptionsProperty()}},
                std::string(include ? "true" : "false") +
                    (hasValue ? "" : " (the default; the back-end was told)"));
@@ -74,16 +74,22 @@ void RunCaptionsSet(const Output& inOut, const CaptionsSetOptions& inOptions)
 
 void RunXMPExport(const Output& inOut)
 {
-    LibrarySession session;
+    LibraryLook look;
+    // The store answers from what loading left: the file's value when it is an unsigned
+    // integer, else the default that took its place.
     std::uint32_t options = kDefaultXMPExportOptions;
-    const bool readable = Store()->GetPref(fdn::kPrefKey_XMPExportOptions, options);
+    Store()->GetPref(fdn::kPrefKey_XMPExportOptions, options);
+    PropList root;
+    std::uint32_t inFile = 0;
+    const bool fromFile =
+        Store()->ReadOrvoProps(root)->GetValue(fdn::kPrefKey_XMPExportOptions, inFile);
     const bool disabled = fdn::CPreferences::IsXMPExportDisabled();
     inOut.Emit({{"disabled", disabled},
                 {"xmpExportOptions", options},
-                {"source", readable ? "preference" : "default"}},
+                {"source", fromFile ? "file" : "default"}},
                std::string(disabled ? "metadata export is off" : "metadata export is on") +
                    " (XMPExportOptions " + std::to_string(options) +
-                   (readable ? "" : ", the default; the stored value cannot be read") + ")");
+                   (fromFile ? "" : ", the default") + ")");
 }
 
 // The path goes to the back-end alone; the preferences are not involved.

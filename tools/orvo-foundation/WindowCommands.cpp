@@ -87,7 +87,7 @@ int ParseCoordinate(const std::string& inText)
 // The metadata window has no defaults: while none is stored there is nothing to show.
 int RunGet(const Output& inOut, const GetOptions& inOptions)
 {
-    LibrarySession session;
+    LibraryLook look;
     Rect rect;
     const bool stored =
         (Store()->*inOptions.window->get)(rect.left, rect.top, rect.right, rect.bottom);
@@ -123,7 +123,7 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
 
 void RunState(const Output& inOut)
 {
-    LibrarySession session;
+    LibraryLook look;
     PropList root;
     const bool stored = Store()->ReadOrvoProps(root)->GetSubList("MainWindowState") != nullptr;
     vyrworkspace::workspace::OS_TopLevelWindow window;
