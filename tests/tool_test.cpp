@@ -891,7 +891,7 @@ TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
                   0);
         return orvo::test::ReadFileBytes(result);
     };
-    EXPECT_EQ(complete("orvo-foundation pr", 1), "prefs\npreset-name\n");
+    EXPECT_EQ(complete("orvo-foundation pr", 1), "prefs\npreset-name\nproject\n");
     EXPECT_EQ(complete("orvo-foundation --json prefs s", 3), "set\n");
     EXPECT_EQ(complete("orvo-foundation queue --dr", 2), "--dry-run\n");
     const std::string help = RunTool({"--help"}).out;
