@@ -37,7 +37,9 @@ constexpr std::string_view kNaNText = "nan";
 constexpr std::string_view kPlusInfinityText = "+infinity";
 constexpr std::string_view kMinusInfinityText = "-infinity";
 
-// An output buffer written through a pointer; grows geometrically.
+// An output buffer written through a pointer; grows geometrically. The writes are called for
+// every tag and text of a document and are kept inline (this file alone is too small for the
+// compiler to inline them on its own); only growing the buffer is a call.
 class XmlOut
 {
 public:
@@ -47,20 +49,23 @@ public:
     }
 
     // Room for inBytes more bytes; returns where to write them.
-    char* Reserve(std::size_t inBytes)
+    [[gnu::always_inline]] char* Reserve(std::size_t inBytes)
     {
-        if (mLength + inBytes > mBuffer.size())
-            mBuffer.resize(std::max(mBuffer.size() * 2, mLength + inBytes));
+        if (mLength + inBytes > mBuffer.size()) [[unlikely]]
+            Grow(inBytes);
         return mBuffer.data() + mLength;
     }
-    void Commit(char* inEnd) { mLength = static_cast<std::size_t>(inEnd - mBuffer.data()); }
-    void Put(std::string_view inText)
+    [[gnu::always_inline]] void Commit(char* inEnd)
+    {
+        mLength = static_cast<std::size_t>(inEnd - mBuffer.data());
+    }
+    [[gnu::always_inline]] void Put(std::string_view inText)
     {
         char* out = Reserve(inText.size());
         std::memcpy(out, inText.data(), inText.size());
         mLength += inText.size();
     }
-    void Indent(int inDepth)
+    [[gnu::always_inline]] void Indent(int inDepth)
     {
         char* out = Reserve(static_cast<std::size_t>(inDepth));
         std::memset(out, '\t', static_cast<std::size_t>(inDepth));
@@ -73,6 +78,11 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Grow(std::size_t inBytes)
+    {
+        mBuffer.resize(std::max(mBuffer.size() * 2, mLength + inBytes));
+    }
+
     std::string mBuffer;
     std::size_t mLength = 0;
 };
