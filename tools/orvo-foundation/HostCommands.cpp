@@ -13,9 +13,6 @@ using vyrcore::proplist::PropList;
 
 namespace
 {
-// The store's default of "XMPExportOptions", which IsXMPExportDisabled falls back to.
-constexpr std::uint32_t kDefaultXMPExportOptions = 10;
-
 struct CaptionsSetOptions
 {
     std::string text;
@@ -77,7 +74,8 @@ void RunXMPExport(const Output& inOut)
     LibraryLook look;
     // The store answers from what loading left: the file's value when it is an unsigned
     // integer, else the default that took its place.
-    std::uint32_t options = kDefaultXMPExportOptions;
+    std::uint32_t options = 0;
+    fdn::CPreferences::GetDefaultPrefs().GetValue(fdn::kPrefKey_XMPExportOptions, options);
     Store()->GetPref(fdn::kPrefKey_XMPExportOptions, options);
     PropList root;
     std::uint32_t inFile = 0;
