@@ -112,12 +112,12 @@ TEST_F(NamingTest, NumbersPastReservedExistingAndRelatedNames)
     struct Case
     {
         const char* what;
-        std::vector<std::string> onDisk;
-        UTF16String extension;
-        std::vector<UTF16String> otherExtensions;
-        UTF16String title;
-        std::vector<std::string> otherPaths; // names in the output folder
-        std::vector<std::string> reserved;   // names in the output folder, reserved upper-cased
+        std::vector<std::string> onDisk = {};
+        UTF16String extension = {};
+        std::vector<UTF16String> otherExtensions = {};
+        UTF16String title = {};
+        std::vector<std::string> otherPaths = {}; // names in the output folder
+        std::vector<std::string> reserved = {}; // names in the output folder, reserved upper-cased
         std::string expected;
     };
     const Case cases[] = {
@@ -125,72 +125,46 @@ TEST_F(NamingTest, NumbersPastReservedExistingAndRelatedNames)
         {"extension without its dot", {}, u"mp4", {}, u"", {}, {}, "clip.mp4"},
         {"empty extension", {"clip"}, u"", {}, u"", {}, {}, "clip_1"},
         {"existing file", {"clip.mp4"}, u".mp4", {}, u"", {}, {}, "clip_1.mp4"},
-        {"existing plain and first number",
-         {"clip.mp4", "clip_1.mp4"},
-         u".mp4",
-         {},
-         u"",
-         {},
-         {},
-         "clip_2.mp4"},
+        {.what = "existing plain and first number",
+         .onDisk = {"clip.mp4", "clip_1.mp4"},
+         .extension = u".mp4",
+         .expected = "clip_2.mp4"},
         {"reserved in other letter case", {}, u".mp4", {}, u"", {}, {"clip.mp4"}, "clip_1.mp4"},
-        {"reserved, on disk and related in turn",
-         {"clip_1.mp4"},
-         u".mp4",
-         {},
-         u"",
-         {"clip_2.mp4"},
-         {"clip.mp4"},
-         "clip_3.mp4"},
-        {"numbered related extension skips its number",
-         {"clip.mp4", "clip_1.wav"},
-         u".mp4",
-         {u".wav"},
-         u"",
-         {},
-         {},
-         "clip_2.mp4"},
-        {"unnumbered related extension is not looked for on disk",
-         {"clip.wav"},
-         u".mp4",
-         {u".wav"},
-         u"",
-         {},
-         {},
-         "clip.mp4"},
-        {"related extension equal to the output's is left out",
-         {},
-         u".mp4",
-         {u".mp4"},
-         u"",
-         {},
-         {},
-         "clip.mp4"},
-        {"related extension in other letter case stays",
-         {},
-         u".mp4",
-         {u".MP4"},
-         u"",
-         {},
-         {},
-         "clip_1.mp4"},
-        {"numbered related path skips its number",
-         {"clip.mp4", "clip_1.xml"},
-         u".mp4",
-         {},
-         u"",
-         {"clip.xml"},
-         {},
-         "clip_2.mp4"},
+        {.what = "reserved, on disk and related in turn",
+         .onDisk = {"clip_1.mp4"},
+         .extension = u".mp4",
+         .otherPaths = {"clip_2.mp4"},
+         .reserved = {"clip.mp4"},
+         .expected = "clip_3.mp4"},
+        {.what = "numbered related extension skips its number",
+         .onDisk = {"clip.mp4", "clip_1.wav"},
+         .extension = u".mp4",
+         .otherExtensions = {u".wav"},
+         .expected = "clip_2.mp4"},
+        {.what = "unnumbered related extension is not looked for on disk",
+         .onDisk = {"clip.wav"},
+         .extension = u".mp4",
+         .otherExtensions = {u".wav"},
+         .expected = "clip.mp4"},
+        {.what = "related extension equal to the output's is left out",
+         .extension = u".mp4",
+         .otherExtensions = {u".mp4"},
+         .expected = "clip.mp4"},
+        {.what = "related extension in other letter case stays",
+         .extension = u".mp4",
+         .otherExtensions = {u".MP4"},
+         .expected = "clip_1.mp4"},
+        {.what = "numbered related path skips its number",
+         .onDisk = {"clip.mp4", "clip_1.xml"},
+         .extension = u".mp4",
+         .otherPaths = {"clip.xml"},
+         .expected = "clip_2.mp4"},
         {"illegal characters in the title", {}, u".mp4", {}, u"a/b:c*?", {}, {}, "a-b-c--.mp4"},
-        {"title already ending in a number",
-         {"clip_1.mp4"},
-         u".mp4",
-         {},
-         u"clip_1",
-         {},
-         {},
-         "clip_1_1.mp4"},
+        {.what = "title already ending in a number",
+         .onDisk = {"clip_1.mp4"},
+         .extension = u".mp4",
+         .title = u"clip_1",
+         .expected = "clip_1_1.mp4"},
         {"title naming the folder itself", {}, u"", {}, u".", {}, {}, "-"},
         {"title naming the parent folder", {}, u".mp4", {}, u"..", {}, {}, "--.mp4"},
     };
@@ -326,11 +300,11 @@ TEST_F(NamingTest, CrowdedFoldersGiveTheNamesOfThePlainSearch)
     struct Case
     {
         const char* what;
-        std::vector<std::string> onDisk;
-        std::vector<std::string> removed;
-        std::vector<UTF16String> otherExtensions;
-        std::vector<std::string> otherPaths; // names in the output folder
-        std::vector<std::string> reserved;   // names in the output folder, reserved upper-cased
+        std::vector<std::string> onDisk = {};
+        std::vector<std::string> removed = {};
+        std::vector<UTF16String> otherExtensions = {};
+        std::vector<std::string> otherPaths = {}; // names in the output folder
+        std::vector<std::string> reserved = {}; // names in the output folder, reserved upper-cased
         std::string expected;
     };
     const Case cases[] = {
@@ -338,30 +312,20 @@ TEST_F(NamingTest, CrowdedFoldersGiveTheNamesOfThePlainSearch)
         {"gap past the first numbers", {}, {"clip_45.mp4"}, {}, {}, {}, "clip_45.mp4"},
         {"reserved", {}, {}, {}, {}, {"clip_61.mp4"}, "clip_62.mp4"},
         {"related extension numbered", {"clip_61.wav"}, {}, {u".wav"}, {}, {}, "clip_62.mp4"},
-        {"related extension blocks a gap",
-         {"clip_45.wav"},
-         {"clip_45.mp4", "clip_50.mp4"},
-         {u".wav"},
-         {},
-         {},
-         "clip_50.mp4"},
+        {.what = "related extension blocks a gap",
+         .onDisk = {"clip_45.wav"},
+         .removed = {"clip_45.mp4", "clip_50.mp4"},
+         .otherExtensions = {u".wav"},
+         .expected = "clip_50.mp4"},
         {"related path numbered", {"side_61.xml"}, {}, {}, {"side.xml"}, {}, "clip_62.mp4"},
         {"related path equal in other letter case", {}, {}, {}, {"CLIP_61.MP4"}, {}, "clip_62.mp4"},
-        {"dangling link and folder",
-         {"->clip_61.mp4", "clip_62.mp4/"},
-         {},
-         {},
-         {},
-         {},
-         "clip_63.mp4"},
-        {"names that only look numbered",
-         {"clip_061.mp4", "clip_61.mp4.part", "clip_61x.mp4", "xclip_61.mp4", "clip_+61.mp4",
-          "clip_4294967357.mp4", "clip_61"},
-         {},
-         {},
-         {},
-         {},
-         "clip_61.mp4"},
+        {.what = "dangling link and folder",
+         .onDisk = {"->clip_61.mp4", "clip_62.mp4/"},
+         .expected = "clip_63.mp4"},
+        {.what = "names that only look numbered",
+         .onDisk = {"clip_061.mp4", "clip_61.mp4.part", "clip_61x.mp4", "xclip_61.mp4",
+                    "clip_+61.mp4", "clip_4294967357.mp4", "clip_61"},
+         .expected = "clip_61.mp4"},
     };
     for (const Case& c : cases)
     {
