@@ -2,8 +2,10 @@
 // `queue` on three sources of 64 MiB each, once as one batch operation under the dialog (each
 // encoding a sub-operation on a thread of its own, its progress a message per 64 KiB chunk) and
 // once one by one on the main thread (--no-dialog). Both are --quiet (no drawing) and write to
-// a fresh folder each time. The ratio judged: the throughput under the dialog over the
-// throughput without it, at least 0.9.
+// a fresh folder each time. The ratio judged: the median throughput under the dialog over the
+// median throughput without it, at least 0.9.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,8 +53,9 @@ void MakeSources()
     }
 }
 
-// Runs the tool's queue on the sources into inOutput; its exit status.
-int RunTool(bool inDialog, const fs::path& inOutput)
+// Runs the tool's queue on the sources into inOutput; its exit status. outCpu: the seconds of
+// processor time (user and system) the tool took.
+int RunTool(bool inDialog, const fs::path& inOutput, double& outCpu)
 {
     std::vector<std::string> words{kTool, "queue", "--quiet", "--folder", inOutput.string()};
     if (!inDialog)
@@ -68,38 +72,61 @@ int RunTool(bool inDialog, const fs::path& inOutput)
     const int spawned = posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
         return -1;
+    outCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_Queue(benchmark::State& ioState)
+using Clock = std::chrono::steady_clock;
+
+// The run times of each way, in seconds, for their medians; and their processor times.
+std::vector<double> sWithout, sWith, sCpuWithout, sCpuWith;
+
+double Median(std::vector<double> inTimes)
 {
-    const bool dialog = ioState.range(0) != 0;
+    std::sort(inTimes.begin(), inTimes.end());
+    return inTimes.empty() ? 0 : inTimes[inTimes.size() / 2];
+}
+
+// Each iteration runs the queue both ways, one after the other and in turns first, so that a
+// machine whose load changes during the measurement, and what a run leaves to the next (the
+// removal of its outputs, their write-back), weigh on both alike. The manual time is the
+// pair's.
+void BM_QueueWithoutAndUnderTheDialog(benchmark::State& ioState)
+{
     const fs::path output = sFolder / "out";
+    bool dialogFirst = false;
     for (auto _ : ioState)
     {
-        ioState.PauseTiming();
-        fs::remove_all(output);
-        ioState.ResumeTiming();
-        if (RunTool(dialog, output) != 0)
+        double pair = 0;
+        for (const bool dialog : {dialogFirst, !dialogFirst})
         {
-            ioState.SkipWithError("the queue failed");
-            break;
+            fs::remove_all(output);
+            const auto start = Clock::now();
+            double cpu = 0;
+            if (RunTool(dialog, output, cpu) != 0)
+            {
+                ioState.SkipWithError("the queue failed");
+                return;
+            }
+            const double took = std::chrono::duration<double>(Clock::now() - start).count();
+            (dialog ? sWith : sWithout).push_back(took);
+            (dialog ? sCpuWith : sCpuWithout).push_back(cpu);
+            pair += took;
         }
+        ioState.SetIterationTime(pair);
+        dialogFirst = !dialogFirst;
     }
-    ioState.SetBytesProcessed(static_cast<std::int64_t>(ioState.iterations()) * kSources *
+    ioState.SetBytesProcessed(static_cast<std::int64_t>(ioState.iterations()) * 2 * kSources *
                               static_cast<std::int64_t>(kSourceBytes));
 }
-BENCHMARK(BM_Queue)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("dialog")
+BENCHMARK(BM_QueueWithoutAndUnderTheDialog)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(16);
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,13 +135,16 @@ int main(int argc, char** argv)
     sFolder = orvo::bench::MakeTemporaryFolder("orvo-queue-sources");
     MakeSources();
     benchmark::Initialize(&argc, argv);
-    orvo::bench::RatioReporter reporter(56);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double without = 0, with = 0;
-    if (reporter.Get("BM_Queue/dialog:0/real_time", without) &&
-        reporter.Get("BM_Queue/dialog:1/real_time", with) && with > 0)
+    benchmark::RunSpecifiedBenchmarks();
+    if (!sWithout.empty() && sWithout.size() == sWith.size())
     {
+        const double without = Median(sWithout), with = Median(sWith);
+        const double bytes = static_cast<double>(kSources) * kSourceBytes;
         const double ratio = without / with; // throughputs: the same bytes over each time
+        std::printf("queue without the dialog: %.0f MiB/s, under it: %.0f MiB/s (medians of %zu)\n",
+                    bytes / without / (1 << 20), bytes / with / (1 << 20), sWith.size());
+        std::printf("processor time per run without the dialog: %.0f ms, under it: %.0f ms\n",
+                    Median(sCpuWithout) * 1000, Median(sCpuWith) * 1000);
         std::printf("%-56s %6.3f  (target >= 0.90: %s)\n",
                     "queue throughput under the dialog / without it", ratio,
                     ratio >= 0.9 ? "met" : "MISSED");
