@@ -209,24 +209,21 @@ vyrcore::UTF16String GetCurrentProjectPath()
 } // namespace detail
 } // namespace HT
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (HT_AttachTestAccess != nullptr)
-        HT_AttachTestAccess(HT::detail::TestAccess{
-            .reset = HT::detail::Reset,
-            .setProperty = HT::detail::SetProperty,
-            .removeProperty = HT::detail::RemoveProperty,
-            .getProperty = HT::detail::GetProperty,
-            .setPropertyReadOnly = HT::detail::SetPropertyReadOnly,
-            .queuePropertyChange = HT::detail::QueuePropertyChange,
-            .synchronizeCount = HT::detail::SynchronizeCount,
-            .setHasPropertiesInterface = HT::detail::SetHasPropertiesInterface,
-            .setHasPreferencesInterface = HT::detail::SetHasPreferencesInterface,
-            .getCurrentProjectPath = HT::detail::GetCurrentProjectPath,
-        });
-    return true;
-}();
+constexpr HT::detail::TestAccess kTestAccess{
+    .reset = HT::detail::Reset,
+    .setProperty = HT::detail::SetProperty,
+    .removeProperty = HT::detail::RemoveProperty,
+    .getProperty = HT::detail::GetProperty,
+    .setPropertyReadOnly = HT::detail::SetPropertyReadOnly,
+    .queuePropertyChange = HT::detail::QueuePropertyChange,
+    .synchronizeCount = HT::detail::SynchronizeCount,
+    .setHasPropertiesInterface = HT::detail::SetHasPropertiesInterface,
+    .setHasPreferencesInterface = HT::detail::SetHasPreferencesInterface,
+    .getCurrentProjectPath = HT::detail::GetCurrentProjectPath,
+};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("HT", &kTestAccess);
 } // namespace

@@ -6,64 +6,61 @@
 
 namespace
 {
-HT::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-HT_AttachTestAccess(const HT::detail::TestAccess& inAccess)
+const HT::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<HT::detail::TestAccess>("HT");
 }
+} // namespace
 
 namespace HT::testing
 {
 void Reset()
 {
-    sAccess.reset();
+    Access().reset();
 }
 
 void SetProperty(PropertyKey inKey, bool inValue)
 {
-    sAccess.setProperty(inKey, inValue);
+    Access().setProperty(inKey, inValue);
 }
 
 void RemoveProperty(PropertyKey inKey)
 {
-    sAccess.removeProperty(inKey);
+    Access().removeProperty(inKey);
 }
 
 std::optional<bool> GetProperty(PropertyKey inKey)
 {
-    return sAccess.getProperty(inKey);
+    return Access().getProperty(inKey);
 }
 
 void SetPropertyReadOnly(PropertyKey inKey, bool inReadOnly)
 {
-    sAccess.setPropertyReadOnly(inKey, inReadOnly);
+    Access().setPropertyReadOnly(inKey, inReadOnly);
 }
 
 void QueuePropertyChange(PropertyKey inKey, bool inValue)
 {
-    sAccess.queuePropertyChange(inKey, inValue);
+    Access().queuePropertyChange(inKey, inValue);
 }
 
 std::size_t SynchronizeCount()
 {
-    return sAccess.synchronizeCount();
+    return Access().synchronizeCount();
 }
 
 void SetHasPropertiesInterface(bool inHas)
 {
-    sAccess.setHasPropertiesInterface(inHas);
+    Access().setHasPropertiesInterface(inHas);
 }
 
 void SetHasPreferencesInterface(bool inHas)
 {
-    sAccess.setHasPreferencesInterface(inHas);
+    Access().setHasPreferencesInterface(inHas);
 }
 
 vyrcore::UTF16String GetCurrentProjectPath()
 {
-    return sAccess.getCurrentProjectPath();
+    return Access().getCurrentProjectPath();
 }
 } // namespace HT::testing

@@ -49,13 +49,10 @@ IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSetti
 }
 } // namespace Jobhub
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (Jobhub_AttachTestAccess != nullptr)
-        Jobhub_AttachTestAccess(Jobhub::detail::TestAccess{.makePreset = Jobhub::MakePreset});
-    return true;
-}();
+constexpr Jobhub::detail::TestAccess kTestAccess{.makePreset = Jobhub::MakePreset};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("Jobhub", &kTestAccess);
 } // namespace

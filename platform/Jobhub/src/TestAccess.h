@@ -1,9 +1,8 @@
-// The stand-in's side of its test controls. The controls are built into Jobhub_testing, a library
-// of their own that tests link and that is never installed. When a program has that library
-// loaded, the stand-in hands it, as it loads, this table of what the controls may change; in
-// any other program (every installed one) the weak reference below stays null and the stand-in
-// exports nothing for tests.
+// The test controls' way into the stand-in: the table it offers as it loads (see
+// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
 #pragma once
+
+#include "TestAccessSupport.h"
 
 #include "Jobhub/Preset.h"
 
@@ -15,6 +14,3 @@ struct TestAccess
                              const IngestPresetSettings& inSettings, bool inHasIngestTranscode);
 };
 } // namespace Jobhub::detail
-
-extern "C" void Jobhub_AttachTestAccess(const Jobhub::detail::TestAccess& inAccess)
-    __attribute__((weak));

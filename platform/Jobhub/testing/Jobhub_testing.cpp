@@ -6,20 +6,17 @@
 
 namespace
 {
-Jobhub::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-Jobhub_AttachTestAccess(const Jobhub::detail::TestAccess& inAccess)
+const Jobhub::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<Jobhub::detail::TestAccess>("Jobhub");
 }
+} // namespace
 
 namespace Jobhub::testing
 {
 IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSettings& inSettings,
                               bool inHasIngestTranscode)
 {
-    return sAccess.makePreset(inName, true, inSettings, inHasIngestTranscode);
+    return Access().makePreset(inName, true, inSettings, inHasIngestTranscode);
 }
 } // namespace Jobhub::testing

@@ -22,16 +22,13 @@ int GetApplicationType()
 }
 } // namespace Kord
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (Kord_AttachTestAccess != nullptr)
-        Kord_AttachTestAccess(Kord::detail::TestAccess{
-            .setRunningBrisk = [](bool inBrisk) { Kord::sRunningBrisk = inBrisk; },
-            .setApplicationType = [](int inType) { Kord::sApplicationType = inType; },
-        });
-    return true;
-}();
+constexpr Kord::detail::TestAccess kTestAccess{
+    .setRunningBrisk = [](bool inBrisk) { Kord::sRunningBrisk = inBrisk; },
+    .setApplicationType = [](int inType) { Kord::sApplicationType = inType; },
+};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("Kord", &kTestAccess);
 } // namespace

@@ -6,23 +6,20 @@
 
 namespace
 {
-Kord::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-Kord_AttachTestAccess(const Kord::detail::TestAccess& inAccess)
+const Kord::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<Kord::detail::TestAccess>("Kord");
 }
+} // namespace
 
 namespace Kord::testing
 {
 void SetRunningBrisk(bool inBrisk)
 {
-    sAccess.setRunningBrisk(inBrisk);
+    Access().setRunningBrisk(inBrisk);
 }
 void SetApplicationType(int inType)
 {
-    sAccess.setApplicationType(inType);
+    Access().setApplicationType(inType);
 }
 } // namespace Kord::testing

@@ -1,18 +1,16 @@
-// The stand-in's side of its test controls. The controls are built into hubra_testing, a library
-// of their own that tests link and that is never installed. When a program has that library
-// loaded, the stand-in hands it, as it loads, this table of what the controls may change; in
-// any other program (every installed one) the weak reference below stays null and the stand-in
-// exports nothing for tests.
+// The test controls' way into the stand-in: the table it offers as it loads (see
+// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
 #pragma once
+
+#include "TestAccessSupport.h"
+
+#include "hubra/testing/app.h"
 
 namespace hubra::detail
 {
 struct TestAccess
 {
-    void (*setAppMissing)(bool);
-    void (*setWorkspaceMissing)(bool);
+    decltype(&testing::SetAppMissing) setAppMissing;
+    decltype(&testing::SetWorkspaceMissing) setWorkspaceMissing;
 };
 } // namespace hubra::detail
-
-extern "C" void hubra_AttachTestAccess(const hubra::detail::TestAccess& inAccess)
-    __attribute__((weak));

@@ -43,18 +43,14 @@ struct AppAccess
 };
 } // namespace hubra::app
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (hubra_AttachTestAccess != nullptr)
-        hubra_AttachTestAccess(hubra::detail::TestAccess{
-            .setAppMissing = [](bool inMissing)
-            { hubra::app::AppAccess::SetAppMissing(inMissing); },
-            .setWorkspaceMissing = [](bool inMissing)
-            { hubra::app::AppAccess::SetWorkspaceMissing(inMissing); },
-        });
-    return true;
-}();
+constexpr hubra::detail::TestAccess kTestAccess{
+    .setAppMissing = [](bool inMissing) { hubra::app::AppAccess::SetAppMissing(inMissing); },
+    .setWorkspaceMissing = [](bool inMissing)
+    { hubra::app::AppAccess::SetWorkspaceMissing(inMissing); },
+};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("hubra", &kTestAccess);
 } // namespace

@@ -6,24 +6,21 @@
 
 namespace
 {
-hubra::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-hubra_AttachTestAccess(const hubra::detail::TestAccess& inAccess)
+const hubra::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<hubra::detail::TestAccess>("hubra");
 }
+} // namespace
 
 namespace hubra::testing
 {
 void SetAppMissing(bool inMissing)
 {
-    sAccess.setAppMissing(inMissing);
+    Access().setAppMissing(inMissing);
 }
 
 void SetWorkspaceMissing(bool inMissing)
 {
-    sAccess.setWorkspaceMissing(inMissing);
+    Access().setWorkspaceMissing(inMissing);
 }
 } // namespace hubra::testing

@@ -1,39 +1,36 @@
-// The stand-in's side of its test controls. The controls are built into vyrcore_testing, a library
-// of their own that tests link and that is never installed. When a program has that library
-// loaded, the stand-in hands it, as it loads, this table of what the controls may change; in
-// any other program (every installed one) the weak reference below stays null and the stand-in
-// exports nothing for tests.
+// The test controls' way into the stand-in: the table it offers as it loads (see
+// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
+#include "TestAccessSupport.h"
 
-#include "vyrcore/config.h"
+#include "vyrcore/testing/config.h"
+#include "vyrcore/testing/messaging.h"
+#include "vyrcore/testing/securestore.h"
+#include "vyrcore/testing/threads.h"
+#include "vyrcore/testing/usagelogger.h"
 
 namespace vyrcore::detail
 {
-// What the test controls do, defined beside the state they change (hidden).
-void SetBetaPrime(bool inBeta);
-void SetApplicationName(const UTF16String& inName);
-void SetSuiteClientVersion(const UTF16String& inDisplay, const UTF16String& inNumberOnly);
-void SetAppVersionInfo(const versioninfo::VersionInfo& inInfo);
-std::size_t AppVersionInfoFetchCount();
-void SetAllUsersDocumentsDir(const UTF16String& inPath);
-std::size_t MainThreadRegistrationCount();
-void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout);
+// What the test controls do, each defined beside the state it changes (hidden).
+decltype(testing::SetBetaPrime) SetBetaPrime;
+decltype(testing::SetApplicationName) SetApplicationName;
+decltype(testing::SetSuiteClientVersion) SetSuiteClientVersion;
+decltype(testing::SetAppVersionInfo) SetAppVersionInfo;
+decltype(testing::AppVersionInfoFetchCount) AppVersionInfoFetchCount;
+decltype(testing::SetAllUsersDocumentsDir) SetAllUsersDocumentsDir;
+decltype(testing::MainThreadRegistrationCount) MainThreadRegistrationCount;
+decltype(testing::SetSecureStoreTimeout) SetSecureStoreTimeout;
 
 struct TestAccess
 {
-    void (*setBetaPrime)(bool inBeta);
-    void (*setApplicationName)(const UTF16String& inName);
-    void (*setSuiteClientVersion)(const UTF16String& inDisplay, const UTF16String& inNumberOnly);
-    void (*setAppVersionInfo)(const versioninfo::VersionInfo& inInfo);
-    std::size_t (*appVersionInfoFetchCount)();
-    void (*setAllUsersDocumentsDir)(const UTF16String& inPath);
-    std::size_t (*mainThreadRegistrationCount)();
-    void (*setSecureStoreTimeout)(std::chrono::milliseconds inTimeout);
+    decltype(&testing::SetBetaPrime) setBetaPrime;
+    decltype(&testing::SetApplicationName) setApplicationName;
+    decltype(&testing::SetSuiteClientVersion) setSuiteClientVersion;
+    decltype(&testing::SetAppVersionInfo) setAppVersionInfo;
+    decltype(&testing::AppVersionInfoFetchCount) appVersionInfoFetchCount;
+    decltype(&testing::SetAllUsersDocumentsDir) setAllUsersDocumentsDir;
+    decltype(&testing::MainThreadRegistrationCount) mainThreadRegistrationCount;
+    decltype(&testing::SetSecureStoreTimeout) setSecureStoreTimeout;
 };
 } // namespace vyrcore::detail
-
-extern "C" void vyrcore_AttachTestAccess(const vyrcore::detail::TestAccess& inAccess)
-    __attribute__((weak));

@@ -8,54 +8,51 @@
 
 namespace
 {
-vyrcore::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-vyrcore_AttachTestAccess(const vyrcore::detail::TestAccess& inAccess)
+const vyrcore::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<vyrcore::detail::TestAccess>("vyrcore");
 }
+} // namespace
 
 namespace vyrcore::testing
 {
 void SetBetaPrime(bool inBeta)
 {
-    sAccess.setBetaPrime(inBeta);
+    Access().setBetaPrime(inBeta);
 }
 
 void SetApplicationName(const UTF16String& inName)
 {
-    sAccess.setApplicationName(inName);
+    Access().setApplicationName(inName);
 }
 
 void SetSuiteClientVersion(const UTF16String& inDisplay, const UTF16String& inNumberOnly)
 {
-    sAccess.setSuiteClientVersion(inDisplay, inNumberOnly);
+    Access().setSuiteClientVersion(inDisplay, inNumberOnly);
 }
 
 void SetAppVersionInfo(const versioninfo::VersionInfo& inInfo)
 {
-    sAccess.setAppVersionInfo(inInfo);
+    Access().setAppVersionInfo(inInfo);
 }
 
 std::size_t AppVersionInfoFetchCount()
 {
-    return sAccess.appVersionInfoFetchCount();
+    return Access().appVersionInfoFetchCount();
 }
 
 void SetAllUsersDocumentsDir(const UTF16String& inPath)
 {
-    sAccess.setAllUsersDocumentsDir(inPath);
+    Access().setAllUsersDocumentsDir(inPath);
 }
 
 std::size_t MainThreadRegistrationCount()
 {
-    return sAccess.mainThreadRegistrationCount();
+    return Access().mainThreadRegistrationCount();
 }
 
 void SetSecureStoreTimeout(std::chrono::milliseconds inTimeout)
 {
-    sAccess.setSecureStoreTimeout(inTimeout);
+    Access().setSecureStoreTimeout(inTimeout);
 }
 } // namespace vyrcore::testing

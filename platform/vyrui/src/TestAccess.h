@@ -1,31 +1,26 @@
-// The stand-in's side of its test controls. The controls are built into vyrui_testing, a library
-// of their own that tests link and that is never installed. When a program has that library
-// loaded, the stand-in hands it, as it loads, this table of what the controls may change; in
-// any other program (every installed one) the weak reference below stays null and the stand-in
-// exports nothing for tests.
+// The test controls' way into the stand-in: the table it offers as it loads (see
+// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
 #pragma once
 
-#include "vyrcore/Types.h"
-#include "vyrui/theme.h"
+#include "TestAccessSupport.h"
+
+#include "vyrui/testing/vyrui.h"
 
 namespace vyrui::detail
 {
-// What the test controls do, defined beside the state they change (hidden).
-int LiveSurfaceCount();
-int LivePictorCount();
-void SetDefaultThemeName(const ui::ImmutableString& inName);
-void SetThemeFolder(const vyrcore::UTF16String& inFolder);
-void SetLayoutFolder(const vyrcore::UTF16String& inFolder);
+// What the test controls do, each defined beside the state it changes (hidden).
+decltype(testing::LiveSurfaceCount) LiveSurfaceCount;
+decltype(testing::LivePictorCount) LivePictorCount;
+decltype(testing::SetDefaultThemeName) SetDefaultThemeName;
+decltype(testing::SetThemeFolder) SetThemeFolder;
+decltype(testing::SetLayoutFolder) SetLayoutFolder;
 
 struct TestAccess
 {
-    int (*liveSurfaceCount)();
-    int (*livePictorCount)();
-    void (*setDefaultThemeName)(const ui::ImmutableString& inName);
-    void (*setThemeFolder)(const vyrcore::UTF16String& inFolder);
-    void (*setLayoutFolder)(const vyrcore::UTF16String& inFolder);
+    decltype(&testing::LiveSurfaceCount) liveSurfaceCount;
+    decltype(&testing::LivePictorCount) livePictorCount;
+    decltype(&testing::SetDefaultThemeName) setDefaultThemeName;
+    decltype(&testing::SetThemeFolder) setThemeFolder;
+    decltype(&testing::SetLayoutFolder) setLayoutFolder;
 };
 } // namespace vyrui::detail
-
-extern "C" void vyrui_AttachTestAccess(const vyrui::detail::TestAccess& inAccess)
-    __attribute__((weak));

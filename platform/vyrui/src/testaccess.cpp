@@ -1,19 +1,16 @@
 // The stand-in's half of its test controls (see TestAccess.h).
 #include "TestAccess.h"
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (vyrui_AttachTestAccess != nullptr)
-        vyrui_AttachTestAccess(vyrui::detail::TestAccess{
-            .liveSurfaceCount = vyrui::detail::LiveSurfaceCount,
-            .livePictorCount = vyrui::detail::LivePictorCount,
-            .setDefaultThemeName = vyrui::detail::SetDefaultThemeName,
-            .setThemeFolder = vyrui::detail::SetThemeFolder,
-            .setLayoutFolder = vyrui::detail::SetLayoutFolder,
-        });
-    return true;
-}();
+constexpr vyrui::detail::TestAccess kTestAccess{
+    .liveSurfaceCount = vyrui::detail::LiveSurfaceCount,
+    .livePictorCount = vyrui::detail::LivePictorCount,
+    .setDefaultThemeName = vyrui::detail::SetDefaultThemeName,
+    .setThemeFolder = vyrui::detail::SetThemeFolder,
+    .setLayoutFolder = vyrui::detail::SetLayoutFolder,
+};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("vyrui", &kTestAccess);
 } // namespace

@@ -6,39 +6,36 @@
 
 namespace
 {
-vyrui::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-vyrui_AttachTestAccess(const vyrui::detail::TestAccess& inAccess)
+const vyrui::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<vyrui::detail::TestAccess>("vyrui");
 }
+} // namespace
 
 namespace vyrui::testing
 {
 int LiveSurfaceCount()
 {
-    return sAccess.liveSurfaceCount();
+    return Access().liveSurfaceCount();
 }
 
 int LivePictorCount()
 {
-    return sAccess.livePictorCount();
+    return Access().livePictorCount();
 }
 
 void SetDefaultThemeName(const ui::ImmutableString& inName)
 {
-    sAccess.setDefaultThemeName(inName);
+    Access().setDefaultThemeName(inName);
 }
 
 void SetThemeFolder(const vyrcore::UTF16String& inFolder)
 {
-    sAccess.setThemeFolder(inFolder);
+    Access().setThemeFolder(inFolder);
 }
 
 void SetLayoutFolder(const vyrcore::UTF16String& inFolder)
 {
-    sAccess.setLayoutFolder(inFolder);
+    Access().setLayoutFolder(inFolder);
 }
 } // namespace vyrui::testing

@@ -170,19 +170,16 @@ std::size_t RestoreWindowStateDataCount()
 }
 } // namespace vyrworkspace::detail
 
-// Hands the test controls their way in, when the program has them (see TestAccess.h).
+// The test controls' way in, should the program have them (see TestAccess.h).
 namespace
 {
-[[maybe_unused]] const bool sTestAccessAttached = []
-{
-    if (vyrworkspace_AttachTestAccess != nullptr)
-        vyrworkspace_AttachTestAccess(vyrworkspace::detail::TestAccess{
-            .setDrawSupplier = vyrworkspace::detail::SetDrawSupplier,
-            .restoreDrawSupplier = vyrworkspace::detail::RestoreDrawSupplier,
-            .setMainTopLevelWindowMissing = vyrworkspace::detail::SetMainTopLevelWindowMissing,
-            .saveWindowStateDataCount = vyrworkspace::detail::SaveWindowStateDataCount,
-            .restoreWindowStateDataCount = vyrworkspace::detail::RestoreWindowStateDataCount,
-        });
-    return true;
-}();
+constexpr vyrworkspace::detail::TestAccess kTestAccess{
+    .setDrawSupplier = vyrworkspace::detail::SetDrawSupplier,
+    .restoreDrawSupplier = vyrworkspace::detail::RestoreDrawSupplier,
+    .setMainTopLevelWindowMissing = vyrworkspace::detail::SetMainTopLevelWindowMissing,
+    .saveWindowStateDataCount = vyrworkspace::detail::SaveWindowStateDataCount,
+    .restoreWindowStateDataCount = vyrworkspace::detail::RestoreWindowStateDataCount,
+};
+[[maybe_unused]] const bool sTestAccessOffered =
+    orvo::platform::OfferTestAccess("vyrworkspace", &kTestAccess);
 } // namespace

@@ -6,40 +6,37 @@
 
 namespace
 {
-vyrworkspace::detail::TestAccess sAccess;
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void
-vyrworkspace_AttachTestAccess(const vyrworkspace::detail::TestAccess& inAccess)
+const vyrworkspace::detail::TestAccess& Access()
 {
-    sAccess = inAccess;
+    return orvo::platform::TestAccessOf<vyrworkspace::detail::TestAccess>("vyrworkspace");
 }
+} // namespace
 
 namespace vyrworkspace::testing
 {
 void SetDrawSupplier(workspace::OS_TopLevelWindow& ioWindow,
                      vyrui::pictor::SupplierInterface* inSupplier)
 {
-    sAccess.setDrawSupplier(ioWindow, inSupplier);
+    Access().setDrawSupplier(ioWindow, inSupplier);
 }
 
 void RestoreDrawSupplier(workspace::OS_TopLevelWindow& ioWindow)
 {
-    sAccess.restoreDrawSupplier(ioWindow);
+    Access().restoreDrawSupplier(ioWindow);
 }
 
 void SetMainTopLevelWindowMissing(workspace::Workspace& ioWorkspace, bool inMissing)
 {
-    sAccess.setMainTopLevelWindowMissing(ioWorkspace, inMissing);
+    Access().setMainTopLevelWindowMissing(ioWorkspace, inMissing);
 }
 
 std::size_t SaveWindowStateDataCount()
 {
-    return sAccess.saveWindowStateDataCount();
+    return Access().saveWindowStateDataCount();
 }
 
 std::size_t RestoreWindowStateDataCount()
 {
-    return sAccess.restoreWindowStateDataCount();
+    return Access().restoreWindowStateDataCount();
 }
 } // namespace vyrworkspace::testing
