@@ -190,6 +190,17 @@ void ExpectEveryEntryOnce(const Census& inCensus, const char* inFile, int inWrit
     EXPECT_EQ(unexpected, 0) << inFile;
 }
 
+// The census of a file that must begin with the byte-order mark and hold only whole records.
+// A second mark anywhere shows as a code unit that is not ASCII.
+Census CensusOfPreparedFile(const fs::path& inPath)
+{
+    bool hasBOM = false;
+    Census census = TakeCensus(NarrowContent(inPath, hasBOM));
+    EXPECT_TRUE(hasBOM);
+    EXPECT_EQ(census.error, "");
+    return census;
+}
+
 class LogFileUnderLoad : public ::testing::Test
 {
 protected:
@@ -290,10 +301,9 @@ TEST_F(LogFileUnderLoad, EveryRecordArrivesWholeAndOnce)
     for (const FileCase& file : kFiles)
     {
         SCOPED_TRACE(file.name);
-        bool hasBOM = false;
-        const Census census = TakeCensus(NarrowContent(mPrefs / file.name, hasBOM));
-        EXPECT_TRUE(hasBOM);
-        ASSERT_EQ(census.error, "");
+        const Census census = CensusOfPreparedFile(mPrefs / file.name);
+        if (!census.error.empty())
+            continue;
         EXPECT_EQ(census.headers, kHeaders + file.headersFromPreparation);
         EXPECT_EQ(census.footers, kFooterThreads * kFootersPerThread);
         EXPECT_EQ(census.separators, kSeparators);
@@ -343,11 +353,9 @@ TEST_F(LogFileUnderLoad, ProcessesSharingTheFilesKeepEveryRecordAndPrepareThemOn
     for (const FileCase& file : kFiles)
     {
         SCOPED_TRACE(file.name);
-        bool hasBOM = false;
-        // A second mark anywhere would show as a code unit that is not ASCII.
-        const Census census = TakeCensus(NarrowContent(mPrefs / file.name, hasBOM));
-        EXPECT_TRUE(hasBOM);
-        ASSERT_EQ(census.error, "");
+        const Census census = CensusOfPreparedFile(mPrefs / file.name);
+        if (!census.error.empty())
+            continue;
         EXPECT_EQ(census.headers, file.headers);
         ExpectEveryEntryOnce(census, file.name, kProcesses, kEntries);
     }
