@@ -391,6 +391,16 @@ vyrcore::filesupport::File CPreferences::GetDamagedCopyFile(const vyrcore::files
     return File(inFile.FullPath() + kDamagedCopySuffix);
 }
 
+File CPreferences::GetNuvoSettingsFile()
+{
+    return PrefsFolderFile(kNuvoPrefsFileName);
+}
+
+bool CPreferences::IsUsableUserName(const UTF16String& inName)
+{
+    return IsPlainFolderName(inName);
+}
+
 void CPreferences::SetReadOnly(bool inReadOnly)
 {
     sReadOnly = inReadOnly;

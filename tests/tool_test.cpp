@@ -351,6 +351,23 @@ TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
     }
 }
 
+TEST(Tool, QueueTakesTheNextNumberWhenAnotherProcessTookTheName)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const pid_t pid = StartTool({"queue", "--json", BigSource(dir).string()}, dir / "../out",
+                                dir / "../err");
+    ASSERT_TRUE(WaitForTemporary(dir));
+    orvo::test::WriteFileBytes(dir / "big.mp4", "another process's file");
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 0)
+        << orvo::test::ReadFileBytes(dir / "../err");
+    // Numbered like any other name, without the preset's name the preferences did not ask for.
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "big.mp4"), "another process's file");
+    EXPECT_EQ(fs::file_size(dir / "big_1.mp4"), 256u << 20);
+    EXPECT_EQ(json::parse(orvo::test::ReadFileBytes(dir / "../out"))["sources"][0]["output"],
+              (dir / "big_1.mp4").string());
+    fs::remove(dir / "big_1.mp4");
+}
+
 TEST(Tool, QueueRemovesTheTemporaryOfAKilledRunButNotOneInUse)
 {
     const fs::path dir = orvo::test::MakeTempDir("media");
@@ -694,6 +711,8 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"prefs", "set", "IdleTime", "string", "3"},
         {"prefs", "set", "OutputFilePath", "/media"},
         {"prefs", "set", "  ", "string", "x"},
+        {"prefs", "get", ""},
+        {"queue", "/media/a.mov", "/media/b\xff.mov"},
         {"preset-name", "/out/clip.mp4", "--preset", "W\xff"},
         {"count", "2", "a", "@0 \xff"},
     };

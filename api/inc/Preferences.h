@@ -166,6 +166,12 @@ public:
     static const std::vector<UTF8String>& GetKnownKeys();
     // Where the bytes of a damaged preference file inFile are kept before a save replaces it.
     static vyrcore::filesupport::File GetDamagedCopyFile(const vyrcore::filesupport::File& inFile);
+    // The cloud-account settings file "OrvoNuvoprefs" in the preferences folder; an empty path
+    // while that folder is unknown.
+    static vyrcore::filesupport::File GetNuvoSettingsFile();
+    // Whether inName can name a user: exactly one plain folder name (not empty, ".", "..", nor
+    // holding "/", a NUL or an unpaired surrogate). Another name is used as no user at all.
+    static bool IsUsableUserName(const UTF16String& inName);
     // "Presets": the name of the users' preset folders.
     static UTF16String GetPresetsSubFolderName();
 

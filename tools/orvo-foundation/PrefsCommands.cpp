@@ -397,7 +397,12 @@ void AddPrefsCommands(Cli& ioCli)
                          "  orvo-foundation prefs get OutputFilePath\n");
     getCommand->add_option("KEY", get->key, "Preference key")->required();
     ioCli.OnRun(
-        getCommand, [get] { CheckUTF8("KEY", get->key); },
+        getCommand,
+        [get]
+        {
+            CheckUTF8("KEY", get->key);
+            CheckNotBlank("KEY", get->key);
+        },
         [get](const Output& inOut) { RunGet(inOut, *get); });
 
     auto set = std::make_shared<SetOptions>();
@@ -438,7 +443,12 @@ void AddPrefsCommands(Cli& ioCli)
                          "  orvo-foundation prefs unset OutputFilePath\n");
     unsetCommand->add_option("KEY", unset->key, "Preference key")->required();
     ioCli.OnRun(
-        unsetCommand, [unset] { CheckUTF8("KEY", unset->key); },
+        unsetCommand,
+        [unset]
+        {
+            CheckUTF8("KEY", unset->key);
+            CheckNotBlank("KEY", unset->key);
+        },
         [unset](const Output& inOut) { RunUnset(inOut, *unset); });
 
     auto reset = std::make_shared<ResetOptions>();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -571,8 +572,22 @@ void CheckUTF8(const std::string& inWhat, const std::string& inText)
 
 void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inTexts)
 {
-    for (const auto& text : inTexts)
-        CheckUTF8(inWhat, text);
+    for (std::size_t i = 0; i < inTexts.size(); ++i)
+    {
+        if (vyrcore::string::IsValidUTF8(inTexts[i]))
+            continue;
+        // Which one, shown with every byte that is not plain ASCII as \xNN.
+        std::string shown;
+        for (const char c : inTexts[i])
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            shown += byte < 0x20 || byte >= 0x7F ? std::string(code) : std::string(1, c);
+        }
+        UsageError(inWhat + " " + std::to_string(i + 1) + " ('" + shown +
+                   "') is not valid UTF-8 text");
+    }
 }
 
 void CheckExtension(const std::string& inWhat, const std::string& inExt)

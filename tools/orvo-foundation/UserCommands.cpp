@@ -22,10 +22,11 @@ fdn::CPreferences* Store()
     return fdn::CPreferences::GetInstance();
 }
 
+// Empty (no user) or a name the library takes for a user.
 void CheckUserName(const std::string& inName)
 {
-    if (inName == "." || inName == ".." || inName.find('/') != std::string::npos ||
-        !vyrcore::string::IsValidUTF8(inName))
+    if (!vyrcore::string::IsValidUTF8(inName) ||
+        (!inName.empty() && !fdn::CPreferences::IsUsableUserName(U16(inName))))
         UsageError("NAME must be one plain folder name (not '.', '..' or a name with '/'), "
                    "or \"\" for no user");
 }
@@ -52,32 +53,24 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
         if (!probe.SetValue("probe", U16(*text)))
             Fail(std::string(what) + " cannot be saved in the settings file (text with control "
                                      "characters cannot be stored)");
-    UTF16String path;
-    std::string prefsFile;
+    std::string path, prefsFile;
     {
         LibrarySession session;
         Store()->SetCurrentUser(U16(inOptions.name), U16(inOptions.lastLogin));
-        path = vyrcore::filesupport::File(fdn::CPreferences::GetSystemPrefsDir(), u"OrvoNuvoprefs")
-                   .FullPath();
+        path = U8(fdn::CPreferences::GetNuvoSettingsFile().FullPath());
         prefsFile = PrefsFilePath();
     }
     // The settings file is written with errors absorbed, and a user who is current already
-    // needs no write: the file itself says whether it names the user.
-    PropList settings;
+    // needs no write: the settings as a new look at the disk finds them say whether it worked.
     UTF16String onDisk;
-    try
     {
-        vyrcore::proplist::utils::LoadPropList(path, settings, true);
-        if (const PropList* data = settings.GetSubList("NuvoDataListKey"))
-            data->GetValue("CurrentNuvoUserKey", onDisk);
-    }
-    catch (const vyrcore::filesupport::filesystem_exception&)
-    {
+        LibraryLook look;
+        onDisk = Store()->GetCurrentUser();
     }
     if (onDisk != U16(inOptions.name))
     {
-        const std::string why = WhyNotWritable(U8(path));
-        Fail("the current user did not reach " + U8(path) + ": " +
+        const std::string why = WhyNotWritable(path);
+        Fail("the current user did not reach " + path + ": " +
              (why.empty() ? "another process saved the file after this one" : why));
     }
     inOut.Emit({{"user", inOptions.name},
