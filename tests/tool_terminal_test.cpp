@@ -44,14 +44,6 @@ std::string Capture(const std::string& inCommand)
     return out;
 }
 
-std::size_t Count(const std::string& inText, const std::string& inWhat)
-{
-    std::size_t count = 0;
-    for (auto at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
-        ++count;
-    return count;
-}
-
 // A tmux server of this test alone, with one pane of 100 x 20 running inCommand.
 class Tmux
 {
@@ -112,9 +104,9 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
     std::this_thread::sleep_for(500ms);
     const std::string later = tmux.Pane();
     // Drawn in place: one title, one description and one bar however often it was redrawn.
-    EXPECT_EQ(Count(later, "Encoding 3 sources"), 1u) << later;
-    EXPECT_EQ(Count(later, "Encoding second.mov"), 1u) << later;
-    EXPECT_EQ(Count(later, "] "), 1u) << later;
+    EXPECT_EQ(orvo::test::Occurrences(later, "Encoding 3 sources"), 1u) << later;
+    EXPECT_EQ(orvo::test::Occurrences(later, "Encoding second.mov"), 1u) << later;
+    EXPECT_EQ(orvo::test::Occurrences(later, "] "), 1u) << later;
     EXPECT_NE(later.find("(q: Cancel)"), std::string::npos) << later;
     EXPECT_NE(drawing, later) << "the bar did not move";
 

@@ -156,14 +156,6 @@ std::string LogText(bool inErrorLog = false)
     return text;
 }
 
-std::size_t Occurrences(const std::string& inText, const std::string& inNeedle)
-{
-    std::size_t count = 0;
-    for (auto pos = inText.find(inNeedle); pos != std::string::npos;
-         pos = inText.find(inNeedle, pos + 1))
-        ++count;
-    return count;
-}
 } // namespace
 
 TEST(Tool, QueueRunsOnItsOwnSampleAndLogsEveryEntry)
@@ -192,7 +184,7 @@ TEST(Tool, QueueRunsOnItsOwnSampleAndLogsEveryEntry)
         EXPECT_EQ(orvo::test::ReadFileBytes(output), orvo::test::ReadFileBytes(source));
     }
     const std::string log = LogText();
-    EXPECT_EQ(Occurrences(log, " : Encoded "), 3u) << log;
+    EXPECT_EQ(orvo::test::Occurrences(log, " : Encoded "), 3u) << log;
     EXPECT_NE(log.find("Log File Closed: "), std::string::npos);
 }
 
@@ -213,7 +205,7 @@ TEST(Tool, QueueTwiceOverTheSameSourcesKeepsBothSetsOfOutputs)
     EXPECT_EQ(names, (std::set<std::string>{"clip.mov", "Clip.MOV.mxf", "clip.mp4", "clip_1.mp4",
                                             "Clip.MOV.mp4", "Clip.MOV_1.mp4"}));
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "clip_1.mp4"), Pattern(200000, 1));
-    EXPECT_EQ(Occurrences(LogText(), " : Encoded "), 4u);
+    EXPECT_EQ(orvo::test::Occurrences(LogText(), " : Encoded "), 4u);
 }
 
 TEST(Tool, QueueNeverOverwritesAFileThatHoldsThePresetName)
@@ -296,7 +288,7 @@ TEST(Tool, QueueFailsEachBadSourceAloneAndGoesOn)
     EXPECT_EQ(doc["log"], (PrefsFolder() / "OrvoEncodingLog.txt").string());
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "good.mp4"), Pattern(3000, 6));
     const std::string errorLog = LogText(true);
-    EXPECT_EQ(Occurrences(errorLog, " failed: cannot read the source"), 3u) << errorLog;
+    EXPECT_EQ(orvo::test::Occurrences(errorLog, " failed: cannot read the source"), 3u) << errorLog;
 }
 
 TEST(Tool, QueueWithFixedNamesNeverReplacesItsSourceNorWhatItWrote)
@@ -1104,7 +1096,7 @@ TEST(Tool, ImportedProjectsGoToTheUsageLogNamedOnTheCommandLine)
 
     // Any command takes the option; one that records nothing leaves the log as it was.
     RunJson({"window", "get", "main", "--usage-log", log.string()});
-    EXPECT_EQ(Occurrences(orvo::test::ReadFileBytes(log), "\n"), 2u);
+    EXPECT_EQ(orvo::test::Occurrences(orvo::test::ReadFileBytes(log), "\n"), 2u);
     const fs::path unusable = orvo::test::TestHome() / "missing" / "usage.jsonl";
     const Result bad = RunTool({"--usage-log", unusable.string(), "window", "get", "main"});
     EXPECT_EQ(bad.status, 1);

@@ -135,14 +135,6 @@ std::string ReadUntil(int inFd, const std::atomic<bool>& inDone)
     return out;
 }
 
-std::size_t Count(const std::string& inText, const std::string& inWhat)
-{
-    std::size_t count = 0;
-    for (auto at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
-        ++count;
-    return count;
-}
-
 TEST_F(ToolkitDialog, TerminalPresenterWritesPlainLinesWhenNotOnATerminal)
 {
     int out[2];
@@ -248,10 +240,10 @@ TEST_F(ToolkitDialog, TerminalPresenterRedrawsInPlaceAtABoundedRateAndCancelsOnQ
     EXPECT_EQ(whileRunning & (ICANON | ECHO), 0u);
     EXPECT_EQ(pty.LocalModes(), before);
     // Every frame after the first moves back up over the three lines it replaces.
-    const std::size_t frames = Count(drawn, "Title");
+    const std::size_t frames = orvo::test::Occurrences(drawn, "Title");
     EXPECT_GE(frames, 2u);
     EXPECT_LE(frames, static_cast<std::size_t>(ran.count() / 50 + 2)); // 20 a second at most
-    EXPECT_EQ(Count(drawn, "\r\x1b[3A"), frames - 1);
+    EXPECT_EQ(orvo::test::Occurrences(drawn, "\r\x1b[3A"), frames - 1);
     EXPECT_NE(drawn.find("(q: Stop)"), std::string::npos);
 }
 

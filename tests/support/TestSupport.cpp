@@ -26,6 +26,14 @@ std::filesystem::path MakeTempDir(const std::string& inPrefix)
     return pattern;
 }
 
+std::size_t Occurrences(const std::string& inText, const std::string& inWhat)
+{
+    std::size_t count = 0;
+    for (auto at = inText.find(inWhat); at != std::string::npos; at = inText.find(inWhat, at + 1))
+        ++count;
+    return count;
+}
+
 std::string ReadFileBytes(const std::filesystem::path& inPath)
 {
     std::ifstream in(inPath, std::ios::binary);

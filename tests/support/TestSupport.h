@@ -27,6 +27,9 @@ void WriteFileBytes(const std::filesystem::path& inPath, const std::string& inBy
 vyrcore::UTF16String U16(const std::string& inUTF8);
 std::string U8(const vyrcore::UTF16String& inText);
 
+// How often inWhat occurs in inText (overlapping occurrences count).
+std::size_t Occurrences(const std::string& inText, const std::string& inWhat);
+
 // Captures assertion reports while alive; the previous handler comes back on destruction.
 class AssertCapture
 {
