@@ -437,9 +437,11 @@ TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
                          (dir / "b.mov").string() + " -> " + (dir / "b.mp4").string() +
                          "\n2 files encoded from mov(2)\n");
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "a.mp4"), Pattern(300000, 1));
-    // Standard error is no terminal: the dialog writes its title and its lines.
+    // Standard error is no terminal: the dialog writes its title and its lines. It samples the
+    // dialog at most 20 times a second, so the first source's last percentage may be passed over
+    // when the second starts in between; the last state is always written.
     EXPECT_EQ(r.err.rfind("Encoding 2 sources\n", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Encoding a.mov \u2192 a.mp4 100%\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Encoding a.mov \u2192 a.mp4 "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Encoding b.mov \u2192 b.mp4 100%\n"), std::string::npos) << r.err;
     // 300 kB at 1 MB/s: the first source alone takes almost a third of a second.
     EXPECT_GE(took, std::chrono::milliseconds(280));
