@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,7 @@ using vyrcore::filesupport::Dir;
 using vyrcore::filesupport::dir_exception;
 using vyrcore::filesupport::File;
 using vyrcore::filesupport::file_exception;
+using vyrcore::filesupport::FileLock;
 
 namespace
 {
@@ -472,12 +474,18 @@ void CPreferences::LoadPropList()
     PropList loaded;
     const File file = GetPrefsFile(GetCurrentUser());
     NoteRead(file, ReadPrefsFile(file, loaded));
-    if (mPrefsFileOutcome != ReadOutcome::kNoFile)
+    const bool found = mPrefsFileOutcome != ReadOutcome::kNoFile;
+    // Preferences carried over from another user's file are no snapshot of this user's: the
+    // first save writes them whole.
+    const bool carriedOver = !found && !(mSnapshotFile == file) && !mRootPropList.IsEmpty();
+    if (found)
         mRootPropList = std::move(loaded);
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
+    mFiledOrvoPropList = *mOrvoPropList;
     FillInDefaults(*this);
     // Taken after the defaults, so that filling them in does not by itself cause a save.
     mSavedOrvoPropList = *mOrvoPropList;
+    mSnapshotFile = carriedOver ? File() : file;
 }
 
 PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
@@ -494,6 +502,8 @@ void CPreferences::WriteAllProps(const PropList& inProps)
     const File file = GetPrefsFile(GetCurrentUser());
     try
     {
+        // Under the lock, so that a merging save in another process does not write over it.
+        const FileLock lock(file);
         SavePrefsFile(file, inProps);
     }
     catch (const file_exception&)
@@ -502,6 +512,24 @@ void CPreferences::WriteAllProps(const PropList& inProps)
     catch (const dir_exception&)
     {
     }
+}
+
+std::optional<PropList> CPreferences::MergedWithPrefsFile(const File& inFile)
+{
+    if (!(mSnapshotFile == inFile))
+        return std::nullopt;
+    PropList onDisk;
+    // Noted, so that a file found damaged now is kept before the save replaces it.
+    NoteRead(inFile, ReadPrefsFile(inFile, onDisk));
+    if (mPrefsFileOutcome != ReadOutcome::kRead)
+        return std::nullopt;
+    PropList* orvo = onDisk.GetOrCreateSubList(kOrvoPrefsListKey);
+    // The defaults filled in while loading go only where the file still holds what it held
+    // then: a value that another process saved meanwhile is a real one and stays.
+    orvo->ApplyChanges(mFiledOrvoPropList, mSavedOrvoPropList, PropList::OnConflict::kKeepThis);
+    // What this process set or removed wins: the last save of a key decides its value.
+    orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList, PropList::OnConflict::kTakeChanged);
+    return onDisk;
 }
 
 void CPreferences::SaveCurrentPrefs()
@@ -517,8 +545,13 @@ void CPreferences::SaveCurrentPrefs()
     const File file = GetPrefsFile(GetCurrentUser());
     try
     {
-        SavePrefsFile(file, mRootPropList);
+        // From reading the file again to renaming the new one over it, no other process saves.
+        const FileLock lock(file);
+        const std::optional<PropList> merged = MergedWithPrefsFile(file);
+        SavePrefsFile(file, merged ? *merged : mRootPropList);
         mSavedOrvoPropList = *mOrvoPropList;
+        mFiledOrvoPropList = mSavedOrvoPropList;
+        mSnapshotFile = file;
     }
     catch (const file_exception&)
     {
@@ -546,6 +579,7 @@ int CPreferences::ClearPreferences()
     mRootPropList.Clear();
     prefDir.Delete();
     mSavedOrvoPropList.Clear();
+    mFiledOrvoPropList.Clear();
     NoteRead(File(), ReadOutcome::kNoFile);
     return 0;
 }

@@ -18,6 +18,13 @@
 //   writes the file only when the "Orvo" list differs from what was last loaded or saved, so a
 //   shut-down without changes does not touch the disk. Writing is atomic: a failed save leaves
 //   the old file as it was, and the next save tries again.
+// - Several processes may share one preference file (the application, the tool, a second
+//   instance). A save takes an advisory lock on the file, reads it again and writes it with
+//   only this process's own changes applied (each entry of "Orvo" it set or removed since its
+//   last load or save), so that what the others saved meanwhile is kept; the last save of an
+//   entry decides its value. Where the file is missing or damaged, or the list in memory was
+//   carried over from another user, the whole list is written. Loads take no lock, and the
+//   list in memory is not refreshed by a save: other processes' values appear at the next load.
 // - A preference file that fails to load is kept: before a save replaces it, it gets the
 //   second name "OrvoPrefs.xml.bad" beside it (a hard link, or a copy of its bytes where no
 //   link can be made; one such file, the latest).
@@ -28,6 +35,7 @@
 // the application's main thread.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "OrvoFoundationExport.h"
@@ -207,11 +215,12 @@ public:
     // Reads the current user's preference file into ioProps (merged, not cleared first) and
     // returns its "Orvo" sub-list, made empty when missing. Read errors are absorbed.
     PropList* ReadOrvoProps(PropList& ioProps);
-    // Writes inProps as the current user's whole preference file. File and folder errors are
-    // absorbed.
+    // Writes inProps as the current user's whole preference file, under the lock of the
+    // store's saves. File and folder errors are absorbed.
     void WriteAllProps(const PropList& inProps);
-    // Writes the whole preference file when the "Orvo" list changed since the last load or
-    // save; does nothing after ClearPreferences.
+    // Saves the preference file when the "Orvo" list changed since the last load or save,
+    // merging this process's changes into what the file holds now (see the top of the file);
+    // does nothing after ClearPreferences.
     void SaveCurrentPrefs();
     // A full reset: empties the store and deletes the preferences folder with everything in
     // it. Refused (an assertion, nothing changes, result -1) unless the core library's
@@ -331,6 +340,12 @@ private:
     static ReadOutcome ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
     // Remembers what the last read of the current user's preference file gave.
     void NoteRead(const vyrcore::filesupport::File& inFile, ReadOutcome inOutcome);
+    // What a save of the preferences writes to inFile: the file as it stands now, with the
+    // changes that this process made to the "Orvo" list since its snapshot applied to it (each
+    // entry set or removed; a sub-list is one entry), so that what other processes saved
+    // meanwhile stays. Empty when the file has nothing to merge with (missing, damaged, or not
+    // the file the snapshot came from): the whole list in memory is written then.
+    std::optional<PropList> MergedWithPrefsFile(const vyrcore::filesupport::File& inFile);
     // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
     // library's file or folder error on failure.
     void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
@@ -348,6 +363,12 @@ private:
     PropList mNuvoPropList;
     PropList* mOrvoPropList = nullptr;
     PropList mSavedOrvoPropList;
+    // The "Orvo" list as the file held it when last loaded or saved: mSavedOrvoPropList without
+    // the defaults filled in while loading.
+    PropList mFiledOrvoPropList;
+    // The file the two lists above belong to; empty while the list in memory is not that of
+    // the current user's file (carried over to a user who has none).
+    vyrcore::filesupport::File mSnapshotFile;
     // The current user's preference file as last read, and what that read gave. A damaged
     // file's bytes are kept before a save replaces it.
     vyrcore::filesupport::File mPrefsFile;

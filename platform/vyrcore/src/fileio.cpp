@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vyrcore::fileio
@@ -56,6 +57,14 @@ int WriteAll(int inFD, const void* inData, std::size_t inSize, std::uint64_t* io
         if (ioOffset)
             *ioOffset += static_cast<std::uint64_t>(written);
     }
+    return 0;
+}
+
+int LockExclusive(int inFD)
+{
+    while (flock(inFD, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno;
     return 0;
 }
 } // namespace vyrcore::fileio

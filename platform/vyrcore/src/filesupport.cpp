@@ -368,6 +368,65 @@ UTF16String File::GetExtension(bool inWithoutDot) const
     return mPath.substr(inWithoutDot ? dot + 1 : dot);
 }
 
+// ---- FileLock
+
+namespace
+{
+bool SameInode(const struct stat& inA, const struct stat& inB)
+{
+    return inA.st_dev == inB.st_dev && inA.st_ino == inB.st_ino;
+}
+} // namespace
+
+FileLock::FileLock(const File& inFile)
+{
+    const UTF16String& path = inFile.FullPath();
+    if (path.empty())
+        throw file_exception(path, "cannot lock a file with an empty path", EINVAL);
+    const std::string systemPath = FileSystemPath(path);
+    // Each turn locks what stands at the path now; another turn is needed only when another
+    // process replaced, created or removed the file while this one waited.
+    while (true)
+    {
+        // O_NONBLOCK: a pipe at the path must not hold the open up.
+        fileio::UniqueFD fd(open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        const bool onFile = static_cast<bool>(fd);
+        if (onFile)
+        {
+            if (const int err = fileio::LockExclusive(fd.Get()); err != 0)
+                throw FileError(path, "cannot lock", err);
+        }
+        else if (errno != ENOENT)
+            throw FileError(path, "cannot open to lock", errno);
+        else
+        {
+            const Dir folder = inFile.Parent();
+            folder.Create();
+            fd = fileio::UniqueFD(
+                open(DirSystemPath(folder.FullPath()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd)
+                throw DirError(folder.FullPath(), "cannot open to lock", errno);
+            if (const int err = fileio::LockExclusive(fd.Get()); err != 0)
+                throw DirError(folder.FullPath(), "cannot lock", err);
+        }
+
+        struct stat held;
+        struct stat now;
+        const bool found = stat(systemPath.c_str(), &now) == 0;
+        const bool stillThere = onFile
+                                    ? found && fstat(fd.Get(), &held) == 0 && SameInode(held, now)
+                                    : !found && errno == ENOENT;
+        if (stillThere)
+        {
+            mFD = std::move(fd);
+            return;
+        }
+    }
+}
+
+// Closing the only descriptor of the lock releases it.
+FileLock::~FileLock() = default;
+
 // ---- common folders
 
 namespace commondirs
@@ -436,12 +495,9 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
         throw FileError(mPath, "cannot open for writing", errno);
     if ((inFlags & kLock) != 0)
     {
-        int locked;
-        do
-            locked = flock(mFD.Get(), LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-        if (locked != 0)
-            throw FileError(mPath, "cannot lock", errno);
+        const int err = fileio::LockExclusive(mFD.Get());
+        if (err != 0)
+            throw FileError(mPath, "cannot lock", err);
     }
 }
 

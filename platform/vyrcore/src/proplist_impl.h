@@ -451,7 +451,13 @@ struct PropList::Impl
             impl.GrowIndex();
         return std::get<T>(impl.mEntries.back().mValue);
     }
-
+    // Stores a copy of inValue, of whatever kind, under inKey.
+    static void StoreCopy(PropList& ioList, std::string_view inKey, const Value& inValue)
+    {
+        std::visit([&](const auto& inAlternative)
+                   { Store(ioList, inKey, std::decay_t<decltype(inAlternative)>(inAlternative)); },
+                   inValue);
+    }
     // Replaces ioList's entries by inLoaded's, or merges inLoaded's entries into them,
     // inLoaded winning on equal keys. A sub-list replaced by a sub-list keeps its address.
     static void Merge(PropList& ioList, Impl&& inLoaded)

@@ -43,6 +43,10 @@ private:
 // Returns 0, or the errno of the write that failed; the bytes before it are written.
 [[nodiscard]] int WriteAll(int inFD, const void* inData, std::size_t inSize,
                            std::uint64_t* ioOffset = nullptr);
+
+// Takes the exclusive advisory lock (flock) of inFD, waiting for it through interruptions.
+// Returns 0, or the errno of the flock that failed.
+[[nodiscard]] int LockExclusive(int inFD);
 } // namespace vyrcore::fileio
 
 #pragma GCC visibility pop

@@ -141,6 +141,32 @@ private:
     StorageType mStorage = kStorageDefault;
 };
 
+// An exclusive advisory lock (flock) among the processes that save one file, held from
+// construction to destruction. It binds only those who take it: reading the file takes no lock
+// and is never held up by one. The system releases it when the process ends, however it ends,
+// so a holder that is killed never leaves it taken.
+//
+// The lock belongs to the file that stands at the path even as an atomic save replaces it by
+// another (a rename): once taken, it is checked to be on the file the path names now, and
+// taken again on the new one when not. While no file stands at the path, the folder that is to
+// hold it is locked instead (created when missing, as a save would), so that the saves that
+// create the file exclude each other too.
+//
+// A process that holds the lock and asks for it again (on another descriptor) waits for itself.
+class FileLock
+{
+public:
+    // Waits until the lock is held. Raises file_exception for an empty path or a file that
+    // cannot be opened or locked, dir_exception for a folder that cannot.
+    explicit FileLock(const File& inFile);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    fileio::UniqueFD mFD;
+};
+
 namespace commondirs
 {
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR entry of

@@ -108,6 +108,23 @@ public:
     // Keys in sorted (byte) order.
     std::vector<UTF8String> Keys() const;
 
+    // How ApplyChanges treats an entry that this list no longer holds as inBase did (someone
+    // else changed it too): kTakeChanged gives it inChanged's value all the same, kKeepThis
+    // leaves it as it is.
+    enum class OnConflict
+    {
+        kTakeChanged,
+        kKeepThis,
+    };
+    // Carries the changes from inBase to inChanged into this list: every key whose entry
+    // differs between the two (present in one only, or of another kind or value) is set here
+    // to inChanged's entry, or removed when inChanged has none. A sub-list is one entry,
+    // compared and copied whole. Keys on which inBase and inChanged agree are left as this
+    // list holds them, so applying the changes between a snapshot and its edited copy to a
+    // list that others changed meanwhile keeps their changes too. Entries of every kind are
+    // carried. inBase and inChanged must not be this list.
+    void ApplyChanges(const PropList& inBase, const PropList& inChanged, OnConflict inRule);
+
     // Same keys, same kinds, same values (reals compare by their bits: a NaN equals its copy,
     // 0.0 differs from -0.0), sub-lists
     // compared deeply.
