@@ -8,15 +8,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "HT/testing/HT.h"
 #include "Kord/testing/Kord.h"
 #include "Preferences.h"
@@ -844,6 +850,249 @@ TEST_F(PreferencesTest, WriteAllPropsAndReadOrvoPropsWorkOnTheCurrentUsersFile)
     UTF16String text;
     EXPECT_TRUE(orvo->GetValue("OutputFilePath", text));
     EXPECT_EQ(text, u"/dana");
+}
+
+// ---- Saves shared between processes
+
+// Another process's save, as the bytes it leaves: the file read, changed and written whole.
+void ChangeFileUnderneath(const fs::path& inPath, void (*inChange)(proplist::PropList& ioRoot))
+{
+    proplist::PropList root = ReadList(inPath);
+    inChange(root);
+    proplist::utils::SavePropList(U16(inPath.string()), root);
+}
+
+std::optional<UTF16String> TextIn(const proplist::PropList& inList, const char* inKey)
+{
+    UTF16String text;
+    if (!inList.GetValue(inKey, text))
+        return std::nullopt;
+    return text;
+}
+
+TEST_F(PreferencesTest, ASaveKeepsWhatAnotherProcessSavedSinceTheLoad)
+{
+    WriteFile(PrefsFile(), Plist("<key>Other</key><integer>1</integer><key>Orvo</key><dict>"
+                                 "<key>OutputFilePath</key><string>/old</string>"
+                                 "<key>ScratchDiskLocation</key><string>/old</string></dict>"));
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/mine"));
+    ChangeFileUnderneath(PrefsFile(),
+                         [](proplist::PropList& ioRoot)
+                         {
+                             ioRoot.SetValue("Other", std::int32_t{2});
+                             proplist::PropList* orvo = ioRoot.GetSubList("Orvo");
+                             orvo->SetValue("OutputFilePath", u"/theirs");
+                             orvo->SetValue("ScratchDiskLocation", u"/theirs");
+                             orvo->SetValue("DelayStartTime", 5.0);
+                         });
+    Prefs().SaveCurrentPrefs();
+
+    const proplist::PropList root = ReadList(PrefsFile());
+    const proplist::PropList orvo = *root.GetSubList("Orvo");
+    EXPECT_EQ(TextIn(orvo, "OutputFilePath"), u"/mine") << "the later save of a key decides";
+    EXPECT_EQ(TextIn(orvo, "ScratchDiskLocation"), u"/theirs") << "not changed here: kept";
+    double delay = 0;
+    EXPECT_TRUE(orvo.GetValue("DelayStartTime", delay));
+    EXPECT_EQ(delay, 5.0);
+    std::int32_t other = 0;
+    EXPECT_TRUE(root.GetValue("Other", other));
+    EXPECT_EQ(other, 2) << "the root's other entries are the file's";
+
+    UTF16String inMemory;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_ScratchDiskLocation, inMemory));
+    EXPECT_EQ(inMemory, u"/old") << "a save does not reload";
+}
+
+TEST_F(PreferencesTest, DefaultsFilledInWhileLoadingYieldToAValueSavedMeanwhile)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"));
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/mine"));
+    ChangeFileUnderneath(PrefsFile(), [](proplist::PropList& ioRoot)
+                         { ioRoot.GetSubList("Orvo")->SetValue("WarnOnRemove", false); });
+    Prefs().SaveCurrentPrefs();
+
+    const proplist::PropList orvo = ReadOrvo(PrefsFile());
+    bool warn = true;
+    EXPECT_TRUE(orvo.GetValue("WarnOnRemove", warn));
+    EXPECT_FALSE(warn) << "another process's value, not the default filled in here";
+    bool removeOnExit = false;
+    EXPECT_TRUE(orvo.GetValue("RemoveOnExit", removeOnExit)) << "a default the file lacks";
+    EXPECT_TRUE(removeOnExit);
+}
+
+// Where the file has nothing to merge with, the save writes the whole list, as a lone
+// process does.
+struct WholeWriteCase
+{
+    const char* name;
+    const char* user;          // the store's current user when it saves
+    void (*underneath)();      // another process, after the store loaded and before it saves
+    const char* keptAsDamaged; // the bytes expected in "OrvoPrefs.xml.bad", if any
+};
+
+void PrintTo(const WholeWriteCase& inCase, std::ostream* outStream)
+{
+    *outStream << inCase.name;
+}
+
+constexpr const char* kDamagedBytes = "<?xml version=\"1.0\"?><plist><dict><key>Orvo";
+
+class PreferencesWholeWriteTest : public PreferencesTest,
+                                  public ::testing::WithParamInterface<WholeWriteCase>
+{
+};
+
+TEST_P(PreferencesWholeWriteTest, WritesTheStoresWholeList)
+{
+    const WholeWriteCase& c = GetParam();
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"));
+    if (*c.user != '\0')
+        Prefs().SetCurrentUser(U16(c.user), u"");
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/mine"));
+    c.underneath();
+    Prefs().SaveCurrentPrefs();
+
+    const proplist::PropList orvo = ReadOrvo(PrefsFile(c.user));
+    EXPECT_EQ(TextIn(orvo, "OutputFilePath"), u"/mine");
+    EXPECT_TRUE(orvo.Has("WarnOnRemove")) << "with the defaults filled in while loading";
+    EXPECT_FALSE(orvo.Has("Theirs")) << "nothing of the file is merged in";
+    const fs::path kept = PrefsFile(c.user).string() + ".bad";
+    EXPECT_EQ(fs::exists(kept), c.keptAsDamaged != nullptr);
+    if (c.keptAsDamaged != nullptr)
+    {
+        EXPECT_EQ(ReadFileBytes(kept), c.keptAsDamaged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NothingToMergeWith, PreferencesWholeWriteTest,
+    ::testing::Values(
+        WholeWriteCase{"FileRemoved", "", [] { fs::remove(PrefsFile()); }, nullptr},
+        WholeWriteCase{"FileDamaged", "", [] { WriteFile(PrefsFile(), kDamagedBytes); },
+                       kDamagedBytes},
+        WholeWriteCase{"CarriedOverToAUserWhoseFileAppeared", "bob",
+                       [] { WriteFile(PrefsFile("bob"), OrvoFile("<key>Theirs</key><true/>")); },
+                       nullptr}),
+    [](const ::testing::TestParamInfo<WholeWriteCase>& inInfo) { return inInfo.param.name; });
+
+class PreferencesSharedFileTest : public PreferencesTest,
+                                  public ::testing::WithParamInterface<const char*>
+{
+};
+
+// Two processes each set a key of their own to 1, 2, ... 300, saving after every step. After
+// each save a process must find its own value in the file and the other's never going back.
+TEST_P(PreferencesSharedFileTest, ConcurrentSavesOfDifferentKeysKeepEveryKeysLastValue)
+{
+    const std::string user = GetParam();
+    if (!user.empty())
+        WriteNuvoUser(user);
+    constexpr unsigned kSteps = 300;
+    const auto counter = [](int inProcess) { return "Counter" + std::to_string(inProcess); };
+
+    orvo::test::StartGate gate;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process)
+        children.push_back(orvo::test::StartChild(
+            [&, process]
+            {
+                gate.Wait();
+                unsigned lastOther = 0;
+                for (unsigned step = 1; step <= kSteps; ++step)
+                {
+                    Prefs().SetPref(counter(process), step);
+                    Prefs().SaveCurrentPrefs();
+                    const proplist::PropList onDisk = ReadOrvo(PrefsFile(user));
+                    unsigned mine = 0;
+                    unsigned other = 0;
+                    if (!onDisk.GetValue(counter(process), mine) || mine != step)
+                        return 2;
+                    onDisk.GetValue(counter(1 - process), other);
+                    if (other < lastOther)
+                        return 3;
+                    lastOther = other;
+                }
+                CPreferences::Terminate();
+                return 0;
+            }));
+    gate.Open();
+    for (const pid_t child : children)
+        EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(child)), 0)
+            << "2: a process's own value was lost; 3: the other's went back";
+
+    const proplist::PropList onDisk = ReadOrvo(PrefsFile(user));
+    for (int process = 0; process < 2; ++process)
+    {
+        unsigned last = 0;
+        EXPECT_TRUE(onDisk.GetValue(counter(process), last));
+        EXPECT_EQ(last, kSteps) << counter(process);
+    }
+    EXPECT_TRUE(onDisk.Has("WarnOnRemove")) << "the defaults are written with the first save";
+    EXPECT_EQ(fs::exists(PrefsFile()), user.empty()) << "only the current user's file is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(NoUserAndAUser, PreferencesSharedFileTest, ::testing::Values("", "alice"),
+                         [](const ::testing::TestParamInfo<const char*>& inInfo)
+                         { return *inInfo.param == '\0' ? "NoUser" : inInfo.param; });
+
+// Runs inBody on a thread of its own that is never joined: a test can give up waiting for it
+// (a save held up for good) without hanging in the future's destructor.
+template <class Body> auto OnDetachedThread(Body inBody)
+{
+    std::packaged_task<decltype(inBody())()> task(std::move(inBody));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+TEST_F(PreferencesTest, TheSaveLockHoldsUpSavesNotLoadsAndGoesWithAKilledHolder)
+{
+    using namespace std::chrono_literals;
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"));
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    const pid_t holder = orvo::test::StartChild(
+        [&]
+        {
+            const vyrcore::filesupport::FileLock lock(
+                vyrcore::filesupport::File(U16(PrefsFile().string())));
+            (void)!write(locked[1], "L", 1);
+            sleep(60); // until killed
+            return 0;
+        });
+    close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(read(locked[0], &byte, 1), 1) << "the other process could not take the lock";
+    close(locked[0]);
+
+    auto loaded = OnDetachedThread(
+        []
+        {
+            UTF16String text;
+            Prefs().GetPref(kPrefKey_OutputFilePath, text);
+            return text;
+        });
+    ASSERT_EQ(loaded.wait_for(10s), std::future_status::ready) << "a load waited for the lock";
+    EXPECT_EQ(loaded.get(), u"/old");
+
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    auto saved = OnDetachedThread(
+        []
+        {
+            Prefs().SaveCurrentPrefs();
+            return true;
+        });
+    EXPECT_EQ(saved.wait_for(300ms), std::future_status::timeout) << "a save ignored the lock";
+    EXPECT_EQ(TextIn(ReadOrvo(PrefsFile()), "OutputFilePath"), u"/old");
+
+    kill(holder, SIGKILL);
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(holder, 10s)), -1);
+    if (saved.wait_for(10s) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the lock outlived the process that held it";
+        std::_Exit(1); // the store is still in use on the stuck thread: no tear-down
+    }
+    EXPECT_EQ(TextIn(ReadOrvo(PrefsFile()), "OutputFilePath"), u"/new");
 }
 
 // ---- Clearing

@@ -468,6 +468,71 @@ TEST(PropList, EqualityComparesKeysKindsAndValuesDeeply)
     EXPECT_NE(zero, negativeZero);
 }
 
+// A list from the body of a root dict, for tables of small lists.
+PropList Dict(const std::string& inBody)
+{
+    PropList list;
+    utils::ParseXML("<plist version=\"1.0\"><dict>" + inBody + "</dict></plist>", list, true);
+    return list;
+}
+
+std::string Int(const std::string& inKey, int inValue)
+{
+    return "<key>" + inKey + "</key><integer>" + std::to_string(inValue) + "</integer>";
+}
+
+TEST(PropList, ApplyChangesCarriesEachChangedEntryAndLeavesTheRest)
+{
+    using Rule = PropList::OnConflict;
+    struct Case
+    {
+        const char* what;
+        std::string base, changed, target;
+        Rule rule;
+        std::string expected;
+    };
+    const std::string sub = "<key>s</key><dict>" + Int("x", 1) + Int("y", 1) + "</dict>";
+    const std::string subX2 = "<key>s</key><dict>" + Int("x", 2) + Int("y", 1) + "</dict>";
+    const std::string subY7 = "<key>s</key><dict>" + Int("x", 1) + Int("y", 7) + "</dict>";
+    const std::string nan = "<key>r</key><real>nan</real>";
+    const Case kCases[] = {
+        {"a changed value; the target's own keys stay", Int("a", 1), Int("a", 2),
+         Int("a", 1) + Int("t", 9), Rule::kTakeChanged, Int("a", 2) + Int("t", 9)},
+        {"a new key", "", Int("n", 1), Int("t", 9), Rule::kTakeChanged, Int("n", 1) + Int("t", 9)},
+        {"a removed key; an agreed key keeps the target's value", Int("a", 1) + Int("b", 1),
+         Int("b", 1), Int("a", 1) + Int("b", 5), Rule::kTakeChanged, Int("b", 5)},
+        {"a value of another kind", Int("a", 1), "<key>a</key><string>x</string>", Int("a", 1),
+         Rule::kTakeChanged, "<key>a</key><string>x</string>"},
+        {"a sub-list is one entry", sub, subX2, subY7, Rule::kTakeChanged, subX2},
+        {"an array and a date are entries like any other",
+         "<key>a</key><array><integer>1</integer></array>",
+         "<key>a</key><array><integer>2</integer></array><key>d</key><date>2024-05-01T10:00:00Z</date>",
+         Int("t", 9), Rule::kTakeChanged,
+         "<key>a</key><array><integer>2</integer></array><key>d</key><date>2024-05-01T10:00:00Z</date>" +
+             Int("t", 9)},
+        {"a NaN copied is no change", nan, nan, Int("t", 9), Rule::kTakeChanged, Int("t", 9)},
+        {"a conflict, changed wins", Int("a", 1), Int("a", 2), Int("a", 3), Rule::kTakeChanged,
+         Int("a", 2)},
+        {"a conflict, this keeps its value", Int("a", 1), Int("a", 2), Int("a", 3), Rule::kKeepThis,
+         Int("a", 3)},
+        {"keeping this still carries unconflicted changes", Int("a", 1) + Int("b", 1),
+         Int("a", 2) + Int("b", 2), Int("a", 1) + Int("b", 3), Rule::kKeepThis,
+         Int("a", 2) + Int("b", 3)},
+        {"keeping this: a new key the target holds already", "", Int("n", 1), Int("n", 5),
+         Rule::kKeepThis, Int("n", 5)},
+        {"keeping this: a removal where the target changed", Int("a", 1), "", Int("a", 4),
+         Rule::kKeepThis, Int("a", 4)},
+        {"keeping this: a removal where it did not", Int("a", 1), "", Int("a", 1), Rule::kKeepThis,
+         ""},
+    };
+    for (const Case& c : kCases)
+    {
+        PropList target = Dict(c.target);
+        target.ApplyChanges(Dict(c.base), Dict(c.changed), c.rule);
+        EXPECT_EQ(utils::SerializeToXML(target), utils::SerializeToXML(Dict(c.expected))) << c.what;
+    }
+}
+
 // ---- files ----
 
 TEST(PropListFile, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile)
