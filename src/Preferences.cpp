@@ -592,6 +592,7 @@ void CPreferences::LoadNuvoSettings()
         return;
     // Unreadable settings give no current user, and the file is kept before it is replaced.
     mNuvoSettingsOutcome = ReadPrefsFile(PrefsFolderFile(kNuvoPrefsFileName), mNuvoPropList);
+    mSavedNuvoPropList = mNuvoPropList;
 }
 
 void CPreferences::SaveNuvoSettings()
@@ -614,10 +615,21 @@ void CPreferences::SaveNuvoSettings()
         return;
     try
     {
-        if (mNuvoSettingsOutcome == ReadOutcome::kDamaged)
+        // As for the preference file: what other processes saved since these settings were
+        // loaded stays, except the entries this process changed. An unreadable file (an empty
+        // one just made above included) has nothing to merge with and is written whole, a
+        // damaged one kept first.
+        const FileLock lock(file);
+        PropList onDisk;
+        const bool merging = ReadPrefsFile(file, onDisk) == ReadOutcome::kRead;
+        if (merging)
+            onDisk.ApplyChanges(mSavedNuvoPropList, mNuvoPropList,
+                                PropList::OnConflict::kTakeChanged);
+        else if (mNuvoSettingsOutcome == ReadOutcome::kDamaged)
             KeepDamagedCopy(file);
-        vyrcore::proplist::utils::SavePropList(file.FullPath(), mNuvoPropList);
+        vyrcore::proplist::utils::SavePropList(file.FullPath(), merging ? onDisk : mNuvoPropList);
         mNuvoSettingsOutcome = ReadOutcome::kRead;
+        mSavedNuvoPropList = mNuvoPropList;
     }
     catch (...)
     {

@@ -1180,6 +1180,21 @@ TEST_F(PreferencesTest, SaveNuvoSettingsReportsAMissingPreferencesFolder)
     EXPECT_EQ(Prefs().GetCurrentUser(), u"fay") << "the change holds in memory";
 }
 
+TEST_F(PreferencesTest, SettingTheUserKeepsWhatAnotherProcessSavedInTheSettingsFile)
+{
+    WriteNuvoUser("alice");
+    Prefs();
+    ChangeFileUnderneath(PrefsDir() / "OrvoNuvoprefs", [](proplist::PropList& ioRoot)
+                         { ioRoot.GetOrCreateSubList("OtherTool")->SetValue("x", true); });
+    Prefs().SetCurrentUser(u"bob", u"today");
+
+    const proplist::PropList settings = ReadList(PrefsDir() / "OrvoNuvoprefs");
+    ASSERT_NE(settings.GetSubList("NuvoDataListKey"), nullptr);
+    EXPECT_EQ(TextIn(*settings.GetSubList("NuvoDataListKey"), "CurrentNuvoUserKey"), u"bob");
+    EXPECT_EQ(TextIn(*settings.GetSubList("NuvoDataListKey"), "NuvoUserLastLoginKey"), u"today");
+    EXPECT_TRUE(settings.GetSubList("OtherTool") != nullptr) << "another process's entry stays";
+}
+
 // ---- Mirroring with the host back-end
 
 struct MirrorCase

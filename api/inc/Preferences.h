@@ -228,7 +228,9 @@ public:
     // raises vyrcore::filesupport::dir_exception, with the store already emptied.
     int ClearPreferences();
 
-    // The cloud-account settings ("OrvoNuvoprefs"), loaded once per instance.
+    // The cloud-account settings ("OrvoNuvoprefs"), loaded once per instance. A save merges
+    // with the file as the preference file's does: this process's changes since the load or
+    // its last save are applied to what the file holds now.
     void LoadNuvoSettings();
     void SaveNuvoSettings();
     // Makes inUser the current user, writes the settings and loads that user's preferences.
@@ -369,6 +371,8 @@ private:
     // The file the two lists above belong to; empty while the list in memory is not that of
     // the current user's file (carried over to a user who has none).
     vyrcore::filesupport::File mSnapshotFile;
+    // The cloud-account settings as last loaded or saved.
+    PropList mSavedNuvoPropList;
     // The current user's preference file as last read, and what that read gave. A damaged
     // file's bytes are kept before a save replaces it.
     vyrcore::filesupport::File mPrefsFile;
