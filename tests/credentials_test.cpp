@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "ChildProcess.h"
 #include "KeyringSupport.h"
 #include "PrefsSupport.h"
 #include "vyrcore/securestore.h"
@@ -182,6 +183,59 @@ TEST_F(Credentials, ReadOnlyStoreMovesNothing)
     CPreferences::SetReadOnly(false);
     EXPECT_EQ(ReadFileBytes(PrefsFile()), before);
     EXPECT_TRUE(KeyringEntries(kCredentialServiceName).empty());
+}
+
+// One process moves credentials out of the preference file (each save removes one entry)
+// while another adds keys of its own to it, each saving after every step: the file ends with
+// both processes' changes.
+TEST_F(Credentials, MovingValuesOutWhileAnotherProcessAddsKeysKeepsBoth)
+{
+    constexpr int kSteps = 50;
+    const auto name = [](const char* inStem, int inStep) { return inStem + std::to_string(inStep); };
+    proplist::PropList older;
+    for (int step = 0; step < kSteps; ++step)
+        older.GetOrCreateSubList(kOrvoPrefsListKey)
+            ->SetValue(name("Secret", step), U16("s" + std::to_string(step)));
+    fs::create_directories(PrefsDir());
+    proplist::utils::SavePropList(U16(PrefsFile().string()), older);
+
+    orvo::test::StartGate gate;
+    const pid_t adder = orvo::test::StartChild(
+        [&]
+        {
+            gate.Wait();
+            for (int step = 0; step < kSteps; ++step)
+            {
+                Prefs().SetPref(name("New", step), UTF16String(u"n"));
+                Prefs().SaveCurrentPrefs();
+            }
+            CPreferences::Terminate();
+            return 0;
+        });
+    const pid_t mover = orvo::test::StartChild(
+        [&]
+        {
+            gate.Wait();
+            for (int step = 0; step < kSteps; ++step)
+            {
+                Prefs().DeclareCredentialName(name("Secret", step));
+                Prefs().SaveCurrentPrefs();
+            }
+            CPreferences::Terminate();
+            return 0;
+        });
+    gate.Open();
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(adder)), 0);
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(mover)), 0);
+
+    UTF16String value;
+    for (int step = 0; step < kSteps; ++step)
+    {
+        EXPECT_TRUE(FileHolds(name("New", step), value)) << step;
+        EXPECT_FALSE(FileHolds(name("Secret", step), value)) << step;
+    }
+    ASSERT_EQ(StoredValue(u"", name("Secret", kSteps - 1), value), securestore::Answer::kDone);
+    EXPECT_EQ(value, U16("s" + std::to_string(kSteps - 1)));
 }
 
 // ---- Setting and getting
