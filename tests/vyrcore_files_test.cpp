@@ -1,11 +1,20 @@
 // The core library's files and folders.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "Tarn/PathUtils.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
@@ -244,6 +253,83 @@ TEST(VyrcoreFiles, CreateWithContentNeverReplacesAndLeavesNothingElse)
     EXPECT_FALSE(fs::exists(root / "target"));
     EXPECT_THROW(File(U16((root / "missing/f.txt").string())).CreateWithContent("x"),
                  file_exception);
+}
+
+// Whether another process holds the advisory lock of what stands at inPath.
+bool LockedElsewhere(const fs::path& inPath)
+{
+    const int fd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        close(fd);
+    return locked;
+}
+
+// A child takes FileLock(inFile) once the gate opens and says so on a pipe; the child is
+// killed when the returned guard goes.
+struct LockingChild
+{
+    orvo::test::StartGate gate;
+    int said[2] = {-1, -1};
+    pid_t pid = -1;
+
+    explicit LockingChild(const fs::path& inFile)
+    {
+        if (pipe(said) != 0)
+            throw std::runtime_error("pipe failed");
+        pid = orvo::test::StartChild(
+            [&]
+            {
+                gate.Wait();
+                const FileLock lock(File(U16(inFile.string())));
+                (void)!write(said[1], "L", 1);
+                sleep(30); // until killed
+                return 0;
+            });
+        close(said[1]);
+    }
+    ~LockingChild()
+    {
+        kill(pid, SIGKILL);
+        orvo::test::WaitChild(pid, std::chrono::seconds(10));
+        close(said[0]);
+    }
+    // True once the child holds its lock, waiting up to 10 s.
+    bool Locked()
+    {
+        pollfd ready{said[0], POLLIN, 0};
+        char byte = 0;
+        return poll(&ready, 1, 10000) == 1 && read(said[0], &byte, 1) == 1;
+    }
+};
+
+TEST(FileLock, FollowsTheFileAnAtomicSaveRenamedOverTheOneItWaitedFor)
+{
+    const fs::path root = orvo::test::MakeTempDir();
+    const fs::path path = root / "prefs.xml";
+    orvo::test::WriteFileBytes(path, "old");
+    LockingChild child(path);
+    {
+        const FileLock held(File(U16(path.string())));
+        child.gate.Open();
+        // Time for the child to wait on the old file; were it slower, it would simply lock
+        // the new one straight away.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        orvo::test::WriteFileBytes(root / "new", "new");
+        fs::rename(root / "new", path);
+    }
+    ASSERT_TRUE(child.Locked());
+    EXPECT_TRUE(LockedElsewhere(path)) << "the child's lock must be on the file there now";
+}
+
+TEST(FileLock, WithNoFileThereLocksTheFolderItWouldBeIn)
+{
+    const fs::path folder = orvo::test::MakeTempDir() / "not yet";
+    LockingChild child(folder / "prefs.xml");
+    child.gate.Open();
+    ASSERT_TRUE(child.Locked());
+    EXPECT_TRUE(LockedElsewhere(folder));
+    EXPECT_FALSE(fs::exists(folder / "prefs.xml")) << "nothing but the folder is made";
 }
 
 TEST(VyrcoreFiles, UserDocumentsFollowsXdgThenHome)
