@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/securestore.h"

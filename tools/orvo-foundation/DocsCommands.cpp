@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Commands.h"
 #include "Tool.h"
 
 namespace orvotool

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AppUtils.h"
+#include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"

@@ -2,6 +2,7 @@
 // host back-end.
 #include <cstdint>
 
+#include "Commands.h"
 #include "HT/HT.h"
 #include "Preferences.h"
 #include "Tool.h"
@@ -23,11 +24,6 @@ struct ProjectOptions
 {
     std::string path;
 };
-
-fdn::CPreferences* Store()
-{
-    return fdn::CPreferences::GetInstance();
-}
 
 // The back-end's caption property as it stands now; null when it holds none.
 nlohmann::json CaptionsProperty()

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Commands.h"
 #include "LogFile.h"
 #include "OrvoVersion.h"
 #include "Tool.h"

@@ -1,5 +1,6 @@
 // orvo-foundation name, preset-name and base-name: the rules that name output files.
 #include "AppUtils.h"
+#include "Commands.h"
 #include "OutputNames.h"
 #include "Tool.h"
 
@@ -7,6 +8,9 @@ namespace orvotool
 {
 namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
 namespace ap = Orvo::foundation::AppUtils::AppendPresetNameUtils;
+using orvo::encoding::AbsolutePath;
+using orvo::encoding::OutputNamer;
+using orvo::encoding::PlannedOutput;
 
 namespace
 {

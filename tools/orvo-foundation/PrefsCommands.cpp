@@ -9,6 +9,7 @@
 #include <sstream>
 #include <variant>
 
+#include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -47,11 +48,6 @@ struct ResetOptions
 {
     bool yes = false;
 };
-
-fdn::CPreferences* Store()
-{
-    return fdn::CPreferences::GetInstance();
-}
 
 // The type names the command line and JSON use, by the kind of a default.
 std::string TypeName(ValueKind inKind)

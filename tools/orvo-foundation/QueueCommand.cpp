@@ -1,18 +1,8 @@
 // orvo-foundation queue: the main job, an encoding queue run end to end on the library.
 //
-// For each source the OutputNamer chooses the output path (the library's choice under the
-// user's preferences, with the preset's name when they ask for it) and reserves it; the tool
-// "encodes" (copies the source's bytes in chunks, so progress is real) into a hidden temporary
-// file beside the output and moves the finished file into place.
-//
-// What is promised:
-// - No output overwrites a file by accident: with numbering on, the final name is taken
-//   exclusively (renameat2 with RENAME_NOREPLACE), and when another process took it meanwhile
-//   the next free name is chosen by the same numbering. Only with "IncrementOutputFilePath"
-//   off, where the user asked for fixed names, does an output replace an older file (said on
-//   standard error), and never the source itself nor an output this queue wrote.
-// - A source that cannot be read, or whose output cannot be written, fails alone; the queue
-//   goes on and exits 1.
+// The sources go one after another through the EncodingEngine (tools/encoding), which names,
+// "encodes" and places each output; a source that fails, fails alone, and the queue goes on and
+// exits 1. Here:
 // - The queue runs as one batch operation under the progress dialog: the operation's worker
 //   takes the sources in order and encodes each as a sub-operation on a thread of its own,
 //   which tells the dialog its progress and what it encodes. On a terminal the dialog is drawn
@@ -21,14 +11,12 @@
 //   source, logs the source as cancelled and ends the log; the exit status is 3 after a key,
 //   128 + n after signal n. --rate limits the copy's speed. --no-dialog encodes the sources
 //   one by one without the dialog (progress as plain lines; only a signal stops it).
-// - The temporary file is named after its process and locked while it is written, so a run
-//   in the same folder removes one that a killed run left behind, and only such a one.
+// - What the engine notes (an output replaced, a poor preferred folder) goes to standard error.
 // - The log records absolute paths, with control characters escaped.
 // - Results go to standard output (a line per source, or one JSON document) once the run has
 //   ended, so that they never break the dialog's drawing; progress and diagnostics go to
 //   standard error.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,27 +24,17 @@
 #include <functional>
 #include <future>
 #include <iostream>
-#include <map>
-#include <set>
-#include <thread>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppUtils.h"
+#include "Commands.h"
+#include "EncodingEngine.h"
 #include "LogFile.h"
 #include "OrvoBatchProgressDialog.h"
-#include "OrvoVersion.h"
-#include "OutputNames.h"
-#include "Preferences.h"
 #include "Tarn/BatchOperation.h"
 #include "Tool.h"
 #include "hubra/app.h"
-#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
 #include "vyrui/terminal.h"
 #include "vyrworkspace/workspace.h"
@@ -66,6 +44,12 @@ namespace orvotool
 namespace fdn = Orvo::foundation;
 namespace su = Orvo::foundation::AppUtils::StringUtils;
 namespace fs = std::filesystem;
+using orvo::encoding::AbsolutePath;
+using orvo::encoding::EncodeControl;
+using orvo::encoding::EncodeOutcome;
+using orvo::encoding::EncodingEngine;
+using orvo::encoding::EscapeControls;
+using orvo::encoding::SourceResult;
 
 namespace
 {
@@ -82,18 +66,9 @@ struct QueueOptions
     std::uint64_t rate = 0; // bytes per second; 0 without limit
 };
 
-constexpr std::size_t kChunkSize = 64 * 1024;
-constexpr const char* kTempPrefix = ".orvo-encoding-";
-constexpr const char* kCancelled = "cancelled";
-
 bool Interrupted()
 {
     return SignalScope::Received() != 0;
-}
-
-std::string SystemReason(int inErrno)
-{
-    return std::strerror(inErrno);
 }
 
 // The sample the queue runs on when no sources are given: a few small files of real bytes.
@@ -103,7 +78,7 @@ std::vector<std::string> MakeSample(const Output& inOut, bool inQuiet)
     std::string folder =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvo-sample-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr)
-        Fail("cannot make a sample folder: " + SystemReason(errno));
+        Fail(std::string("cannot make a sample folder: ") + std::strerror(errno));
     struct SampleFile
     {
         const char* name;
@@ -133,89 +108,6 @@ std::vector<std::string> MakeSample(const Output& inOut, bool inQuiet)
     return sources;
 }
 
-// The permissions a new file gets from the process's file-creation mask. Read while the
-// process has one thread, since reading the mask means setting it.
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Removes the temporary files in inFolder that a run killed while encoding left behind: those
-// no process holds locked and whose process is gone.
-void RemoveAbandonedTemporaries(const std::string& inFolder)
-{
-    DIR* folder = opendir(inFolder.c_str());
-    if (folder == nullptr)
-        return;
-    const std::size_t prefixLength = std::strlen(kTempPrefix);
-    while (const dirent* entry = readdir(folder))
-    {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefixLength, kTempPrefix) != 0)
-            continue;
-        const long owner = std::strtol(name.c_str() + prefixLength, nullptr, 10);
-        if (owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
-            continue;
-        const int fd = openat(dirfd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened, named;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
-            fstatat(dirfd(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            unlinkat(dirfd(folder), name.c_str(), 0);
-        close(fd);
-    }
-    closedir(folder);
-}
-
-// A hidden file beside the output that receives the encoding, locked by this process for as
-// long as it exists under its temporary name. Removed on destruction unless placed.
-class TemporaryOutput
-{
-public:
-    TemporaryOutput(const std::string& inFolder, mode_t inMode, std::string& outError)
-    {
-        std::string path = inFolder + "/" + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
-        mFd = vyrcore::fileio::UniqueFD(mkostemp(path.data(), O_CLOEXEC));
-        if (!mFd)
-        {
-            outError = "cannot write in " + inFolder + ": " + SystemReason(errno);
-            return;
-        }
-        mPath = path;
-        if (flock(mFd.Get(), LOCK_EX) != 0 || fchmod(mFd.Get(), inMode) != 0)
-            outError = "cannot prepare the output: " + SystemReason(errno);
-    }
-    ~TemporaryOutput()
-    {
-        // Removed while still locked, so that no other run can take it for abandoned.
-        if (!mPath.empty())
-            unlink(mPath.c_str());
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    int Fd() const { return mFd.Get(); }
-    // Moves the file to inTarget. Without inMayReplace an existing file stops it (false with
-    // errno EEXIST).
-    bool Place(const std::string& inTarget, bool inMayReplace)
-    {
-        const bool placed = inMayReplace ? std::rename(mPath.c_str(), inTarget.c_str()) == 0
-                                         : renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD,
-                                                     inTarget.c_str(), RENAME_NOREPLACE) == 0;
-        if (placed)
-            mPath.clear();
-        return placed;
-    }
-
-private:
-    vyrcore::fileio::UniqueFD mFd;
-    std::string mPath;
-};
-
 void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t inTotal,
                   int& ioShown)
 {
@@ -228,214 +120,14 @@ void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t
     std::cerr << "  " << inName << ": " << quarter * 25 << "%\n" << std::flush;
 }
 
-struct SourceResult
-{
-    std::string source;
-    std::string output;  // "" when none was chosen
-    std::string outcome; // encoded, planned, failed, cancelled
-    std::uint64_t bytes = 0;
-    std::string error;
-};
-
-// What an encoding tells while it runs, and how it learns that it must stop.
-struct EncodeControl
-{
-    std::function<bool()> stopped;                    // looked at between chunks
-    std::function<void(const SourceResult&)> started; // the copy begins; source and output known
-    std::function<void(std::uint64_t inDone, std::uint64_t inTotal)> progressed;
-    std::uint64_t rate = 0; // bytes per second; 0 without limit
-};
-
-// Copies the open source into inOut in chunks and flushes it; "" or the reason it failed
-// (kCancelled when inControl said stop). With a rate, each chunk waits for its time, in short
-// steps so that a stop is seen at once.
-std::string Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeControl& inControl)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    std::uint64_t done = 0;
-    std::vector<char> buffer(kChunkSize);
-    while (!inControl.stopped())
-    {
-        if (inControl.rate != 0)
-        {
-            const auto due =
-                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                            static_cast<double>(done) / inControl.rate));
-            const auto now = Clock::now();
-            if (now < due)
-            {
-                std::this_thread::sleep_for(
-                    std::min<Clock::duration>(due - now, std::chrono::milliseconds(20)));
-                continue;
-            }
-        }
-        const ssize_t got = read(inSource, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return "cannot read the source: " + SystemReason(errno);
-        if (got == 0)
-            return fsync(inOut) == 0 ? std::string()
-                                     : "cannot flush the output: " + SystemReason(errno);
-        if (const int err =
-                vyrcore::fileio::WriteAll(inOut, buffer.data(), static_cast<std::size_t>(got)))
-            return "cannot write the output: " + SystemReason(err);
-        done += static_cast<std::uint64_t>(got);
-        if (inControl.progressed)
-            inControl.progressed(done, inSize);
-    }
-    return kCancelled;
-}
-
-// "" when inPath can be a file's path on its file system, else why not.
-std::string NameTooLong(const std::string& inPath)
-{
-    const fs::path path(inPath);
-    std::string folder = path.parent_path().string();
-    while (!folder.empty() && access(folder.c_str(), F_OK) != 0)
-        folder = fs::path(folder).parent_path().string();
-    const long limit = folder.empty() ? -1 : pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
-    const std::size_t length = path.filename().string().size();
-    if (length > nameMax)
-        return "the output name is too long for its file system (" + std::to_string(length) +
-               " bytes, at most " + std::to_string(nameMax) + ")";
-    if (inPath.size() >= PATH_MAX)
-        return "the output path is too long (" + std::to_string(inPath.size()) + " bytes)";
-    return {};
-}
-
-class Queue
-{
-public:
-    Queue(const Output& inOut, const QueueOptions& inOptions)
-        : mOut(inOut), mOptions(inOptions), mOutputMode(NewFileMode()),
-          mPreset(Jobhub::CreatePreset(U16(inOptions.preset))), mNamer(inOptions.dryRun)
-    {
-        if (const std::string warning = mNamer.PreferredFolderWarning(); !warning.empty())
-            mOut.Note(EscapeControls(warning));
-    }
-
-    SourceResult Run(const std::string& inSource, const EncodeControl& inControl)
-    {
-        SourceResult result{AbsolutePath(inSource), {}, "failed", 0, {}};
-        result.error = Encode(result, inControl);
-        // An encoding leaves its output on disk, where the next names are tested; a plan keeps
-        // the planned output reserved instead, and nothing else, exactly as the disk would be.
-        mNamer.ReleaseAll(mOptions.dryRun && result.error.empty() ? U16(result.output)
-                                                                  : UTF16String());
-        if (result.error == kCancelled)
-            result.outcome = kCancelled;
-        else if (result.error.empty())
-            result.outcome = mOptions.dryRun ? "planned" : "encoded";
-        return result;
-    }
-
-private:
-    // Encodes (or plans) one source; "" or why it failed.
-    std::string Encode(SourceResult& ioResult, const EncodeControl& inControl)
-    {
-        // Without blocking, so that a pipe in the source's place cannot hold the queue in
-        // open(); reads of a regular file are not affected.
-        const vyrcore::fileio::UniqueFD source(
-            open(ioResult.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (!source)
-            return "cannot read the source: " + SystemReason(errno);
-        struct stat sourceInfo;
-        if (fstat(source.Get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
-            return "cannot read the source: not a regular file";
-        ioResult.bytes = static_cast<std::uint64_t>(sourceInfo.st_size);
-
-        const OutputRequest request{
-            U16(ioResult.source), U16(mOptions.ext), U16(mOptions.folder), {}, {}, {}, mPreset};
-        std::string error;
-        PlannedOutput planned = mNamer.Choose(request, error);
-        if (planned.path.empty())
-            return error;
-        ioResult.output = AbsolutePath(U8(planned.path));
-        if (std::string why = CheckTarget(ioResult.output, sourceInfo); !why.empty())
-            return why;
-        if (mOptions.dryRun)
-            return Claim(ioResult);
-
-        const std::string folder = fs::path(ioResult.output).parent_path().string();
-        if (mCleanedFolders.insert(folder).second)
-            RemoveAbandonedTemporaries(folder);
-        TemporaryOutput temp(folder, mOutputMode, error);
-        if (!error.empty())
-            return error;
-        if (inControl.started)
-            inControl.started(ioResult);
-        error = Copy(source.Get(), ioResult.bytes, temp.Fd(), inControl);
-        if (!error.empty())
-            return error;
-        if (mNamer.Numbering() || !fs::exists(fs::symlink_status(ioResult.output)))
-        {
-            // Taken exclusively: a file that appeared since the name was chosen is never
-            // replaced, the next free name is taken instead.
-            while (!temp.Place(ioResult.output, false))
-            {
-                if (errno != EEXIST)
-                    return "cannot move the output into place: " + SystemReason(errno);
-                if (!mNamer.Numbering() || !mNamer.Next(request, planned, error))
-                    return error.empty()
-                               ? "the output " + ioResult.output + " appeared while it was written"
-                               : error;
-                ioResult.output = AbsolutePath(U8(planned.path));
-                if (std::string why = NameTooLong(ioResult.output); !why.empty())
-                    return why;
-            }
-        }
-        else
-        {
-            mOut.Note("replacing " + EscapeControls(ioResult.output));
-            if (!temp.Place(ioResult.output, true))
-                return "cannot move the output into place: " + SystemReason(errno);
-        }
-        return Claim(ioResult);
-    }
-
-    // Why the output may not be written for this source, or "".
-    std::string CheckTarget(const std::string& inOutput, const struct stat& inSource) const
-    {
-        if (std::string why = NameTooLong(inOutput); !why.empty())
-            return why;
-        if (const auto earlier = mWritten.find(inOutput); earlier != mWritten.end())
-            return "the output " + inOutput + (mOptions.dryRun ? " is planned" : " was written") +
-                   " from " + earlier->second + " earlier in this queue";
-        struct stat output;
-        if (stat(inOutput.c_str(), &output) == 0 && output.st_dev == inSource.st_dev &&
-            output.st_ino == inSource.st_ino)
-            return "the output " + inOutput +
-                   " is the source itself (\"IncrementOutputFilePath\" is off, so names are "
-                   "not numbered)";
-        return {};
-    }
-
-    std::string Claim(const SourceResult& inResult)
-    {
-        mWritten.emplace(inResult.output, inResult.source);
-        return {};
-    }
-
-    const Output& mOut;
-    const QueueOptions& mOptions;
-    const mode_t mOutputMode;
-    const Jobhub::IPresetRef mPreset;
-    OutputNamer mNamer;
-    std::set<std::string> mCleanedFolders;
-    std::map<std::string, std::string> mWritten; // output -> its source
-};
-
 nlohmann::json ToJson(const SourceResult& inResult)
 {
     nlohmann::json record = {
         {"source", inResult.source},
         {"output", inResult.output.empty() ? nlohmann::json() : nlohmann::json(inResult.output)},
-        {"outcome", inResult.outcome},
+        {"outcome", orvo::encoding::OutcomeName(inResult.outcome)},
         {"bytes", inResult.bytes}};
-    if (!inResult.error.empty() && inResult.outcome == "failed")
+    if (!inResult.error.empty() && inResult.outcome == EncodeOutcome::kFailed)
         record["error"] = inResult.error;
     return record;
 }
@@ -447,10 +139,10 @@ UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
     bool cancelled = false;
     for (const auto& result : inResults)
     {
-        if (result.error.empty())
+        if (result.outcome == EncodeOutcome::kEncoded || result.outcome == EncodeOutcome::kPlanned)
             formats.push_back(vyrcore::filesupport::File(U16(result.source)).GetExtension(true));
-        failed += result.outcome == "failed" ? 1 : 0;
-        cancelled = cancelled || result.outcome == kCancelled;
+        failed += result.outcome == EncodeOutcome::kFailed ? 1 : 0;
+        cancelled = cancelled || result.outcome == EncodeOutcome::kCancelled;
     }
     const auto count = static_cast<std::uint32_t>(formats.size());
     return (inDryRun ? su::GetStringForN(count, u"@0 file to encode", u"@0 files to encode", true)
@@ -482,8 +174,9 @@ using RecordResult = std::function<void(SourceResult)>;
 
 // The sources one after another on this thread, without the dialog: progress as plain lines
 // on standard error unless quiet; a signal stops the copy.
-void RunOneByOne(const Output& inOut, Queue& ioQueue, const std::vector<std::string>& inSources,
-                 const QueueOptions& inOptions, const RecordResult& inRecord)
+void RunOneByOne(const Output& inOut, EncodingEngine& ioEngine,
+                 const std::vector<std::string>& inSources, const QueueOptions& inOptions,
+                 const RecordResult& inRecord)
 {
     for (const std::string& source : inSources)
     {
@@ -499,7 +192,7 @@ void RunOneByOne(const Output& inOut, Queue& ioQueue, const std::vector<std::str
             control.progressed = [&](std::uint64_t inDone, std::uint64_t inTotal)
             { ShowProgress(name, inDone, inTotal, shown); };
         }
-        inRecord(ioQueue.Run(source, control));
+        inRecord(ioEngine.Run(source, control));
     }
 }
 
@@ -555,7 +248,7 @@ EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, st
 
 // The sources as one batch operation under the progress dialog (see the top of the file).
 // True when the user cancelled with a key.
-bool RunUnderDialog(Queue& ioQueue, const std::vector<std::string>& inSources,
+bool RunUnderDialog(EncodingEngine& ioEngine, const std::vector<std::string>& inSources,
                     const QueueOptions& inOptions, const RecordResult& inRecord)
 {
     std::shared_ptr<vyrui::ui::DialogPresenter> shown;
@@ -585,7 +278,7 @@ bool RunUnderDialog(Queue& ioQueue, const std::vector<std::string>& inSources,
                         {
                             try
                             {
-                                ended.set_value(ioQueue.Run(
+                                ended.set_value(ioEngine.Run(
                                     source, SubOperationControl(ioEncode, inOptions.rate)));
                             }
                             catch (...)
@@ -652,27 +345,29 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
                  ", preset " + inOptions.preset,
              kLog);
 
-    Queue queue(inOut, inOptions);
+    EncodingEngine engine({inOptions.ext, inOptions.preset, inOptions.folder, inOptions.dryRun},
+                          [&inOut](const std::string& inNote) { inOut.Note(inNote); });
     std::vector<SourceResult> results;
     // Called as each source ends, on the thread that ran it; the queue runs one at a time.
     const auto record = [&](SourceResult inResult)
     {
-        if (inResult.outcome == "encoded")
+        if (inResult.outcome == EncodeOutcome::kEncoded)
             writeLog("Encoded " + inResult.source + " to " + inResult.output, kLog);
-        else if (inResult.outcome == kCancelled)
-            writeLog("Encoding of " + inResult.source + " " + kCancelled, kBoth);
-        else if (inResult.outcome != "planned")
+        else if (inResult.outcome == EncodeOutcome::kCancelled)
+            writeLog("Encoding of " + inResult.source + " cancelled", kBoth);
+        else if (inResult.outcome == EncodeOutcome::kFailed)
             writeLog("Encoding of " + inResult.source + " failed: " + inResult.error, kBoth);
         results.push_back(std::move(inResult));
     };
-    const bool cancelledByKey = inOptions.dryRun || inOptions.noDialog
-                                    ? (RunOneByOne(inOut, queue, sources, inOptions, record), false)
-                                    : RunUnderDialog(queue, sources, inOptions, record);
+    const bool cancelledByKey =
+        inOptions.dryRun || inOptions.noDialog
+            ? (RunOneByOne(inOut, engine, sources, inOptions, record), false)
+            : RunUnderDialog(engine, sources, inOptions, record);
     for (const SourceResult& result : results)
     {
-        if (result.outcome == "failed")
+        if (result.outcome == EncodeOutcome::kFailed)
             inOut.Note(EscapeControls(result.source + ": " + result.error));
-        else if (!inOut.json && result.outcome != kCancelled)
+        else if (!inOut.json && result.outcome != EncodeOutcome::kCancelled)
             std::cout << EscapeControls(result.source + " -> " + result.output) << "\n";
     }
 
@@ -698,8 +393,10 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
     if (!inOptions.quiet && !logPath.empty())
         inOut.Note("log: " + logPath);
     const bool failed = std::any_of(results.begin(), results.end(),
-                                    [](const SourceResult& r)
-                                    { return r.outcome == "failed" || r.outcome == kCancelled; });
+                                    [](const SourceResult& r) {
+                                        return r.outcome == EncodeOutcome::kFailed ||
+                                               r.outcome == EncodeOutcome::kCancelled;
+                                    });
     return cancelledByKey ? kExitCancelled : failed ? kExitFailure : 0;
 }
 } // namespace

@@ -1,5 +1,6 @@
 // orvo-foundation count and summary: the library's counted phrases and item summaries.
 #include "AppUtils.h"
+#include "Commands.h"
 #include "Tool.h"
 
 namespace orvotool

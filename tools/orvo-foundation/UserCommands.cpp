@@ -1,4 +1,5 @@
 // orvo-foundation user: the current cloud user, whose preference file the store uses.
+#include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -16,11 +17,6 @@ struct SetOptions
     std::string name;
     std::string lastLogin;
 };
-
-fdn::CPreferences* Store()
-{
-    return fdn::CPreferences::GetInstance();
-}
 
 // Empty (no user) or a name the library takes for a user.
 void CheckUserName(const std::string& inName)

@@ -1,6 +1,7 @@
 // orvo-foundation version: who the library says the application is, and where it looks.
 #include <sstream>
 
+#include "Commands.h"
 #include "OrvoAppFoundationRes.h"
 #include "OrvoVersion.h"
 #include "Tool.h"

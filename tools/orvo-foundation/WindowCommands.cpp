@@ -2,6 +2,7 @@
 // whether a layout of the main window is stored.
 #include <limits>
 
+#include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrworkspace/workspace.h"
@@ -56,11 +57,6 @@ struct SetOptions
     const Window* window = nullptr;
     Rect rect;
 };
-
-fdn::CPreferences* Store()
-{
-    return fdn::CPreferences::GetInstance();
-}
 
 nlohmann::json RectJson(const std::string& inWindow, const Rect& inRect, bool inStored)
 {

@@ -2,24 +2,9 @@
 // encoding queue run end to end.
 //
 // main only wires the command groups; each group's file declares its commands and their work
-// (see Tool.h for the shape they follow). The order here is the order of the help.
-#include "Tool.h"
-
-namespace orvotool
-{
-void AddQueueCommand(Cli& ioCli);
-void AddVersionCommand(Cli& ioCli);
-void AddPrefsCommands(Cli& ioCli);
-void AddUserCommands(Cli& ioCli);
-void AddCredentialCommands(Cli& ioCli);
-void AddLogCommands(Cli& ioCli);
-void AddNameCommands(Cli& ioCli);
-void AddStringCommands(Cli& ioCli);
-void AddWindowCommands(Cli& ioCli);
-void AddHostCommands(Cli& ioCli);
-void AddFolderCommands(Cli& ioCli);
-void AddDocsCommands(Cli& ioCli);
-} // namespace orvotool
+// (see Cli.h for the shape they follow). The order here is the order of the help.
+#include "Cli.h"
+#include "Commands.h"
 
 int main(int argc, char** argv)
 {

@@ -1,3 +1,5 @@
+// OutputNamer: the queue's names, from the library's naming with the preset's name added;
+// and the path and text forms the queue's results are given in.
 #include "OutputNames.h"
 
 #include <cstdio>
@@ -9,7 +11,7 @@
 #include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
 
-namespace orvotool
+namespace orvo::encoding
 {
 namespace fdn = Orvo::foundation;
 namespace un = Orvo::foundation::AppUtils::PathUtils::UniqueName;
@@ -17,6 +19,11 @@ namespace ap = Orvo::foundation::AppUtils::AppendPresetNameUtils;
 
 namespace
 {
+std::string U8(const UTF16String& inText)
+{
+    return vyrcore::string::UTF16ToUTF8(inText);
+}
+
 bool Exists(const std::string& inPath)
 {
     struct stat info;
@@ -231,4 +238,4 @@ std::string EscapeControls(const std::string& inText)
     }
     return escaped;
 }
-} // namespace orvotool
+} // namespace orvo::encoding

@@ -1,62 +1,26 @@
-#include "Tool.h"
+// The tool's command-line conventions (see Cli.h): global options, help, "did you mean",
+// errors as one line or one JSON object, and the exit statuses.
+#include "Cli.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "OrvoAppFoundation.h"
+#include "LibrarySession.h"
 #include "OrvoVersion.h"
-#include "Preferences.h"
+#include "Reports.h"
+#include "Signals.h"
+#include "ValueChecks.h"
 #include "vyrcore/debug.h"
-#include "vyrcore/filesupport.h"
 #include "vyrcore/string.h"
 
 namespace orvotool
 {
 namespace fdn = Orvo::foundation;
-using vyrcore::proplist::PropList;
-using vyrcore::proplist::ValueKind;
 
 namespace
 {
 constexpr const char* kToolName = "orvo-foundation";
-
-// Every assertion report of the process, in order; Reports scopes look at their own part.
-std::vector<vyrcore::debug::AssertReport>& AllReports()
-{
-    static std::vector<vyrcore::debug::AssertReport> sReports;
-    return sReports;
-}
-
-// The names of --credential-name, in the order given.
-std::vector<std::string> sCredentialNames;
-
-void DeclareCredentialNames()
-{
-    for (const auto& name : sCredentialNames)
-        fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
-}
-
-volatile std::sig_atomic_t sSignal = 0;
-
-extern "C" void OnSignal(int inSignal)
-{
-    if (sSignal == 0)
-        sSignal = inSignal;
-}
-
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction sPreviousActions[std::size(kCaughtSignals)];
 
 // Edits between two words, a swap of neighbouring letters counting as one; case is ignored.
 std::size_t EditDistance(const std::string& inA, const std::string& inB)
@@ -159,15 +123,6 @@ bool JsonOnCommandLine(int argc, char** argv)
 }
 } // namespace
 
-std::string U8(const UTF16String& inText)
-{
-    return vyrcore::string::UTF16ToUTF8(inText);
-}
-UTF16String U16(const std::string& inText)
-{
-    return vyrcore::string::UTF8ToUTF16(inText);
-}
-
 // ---- output
 
 void Output::Emit(const nlohmann::json& inDocument, const std::string& inText) const
@@ -201,7 +156,7 @@ Cli::Cli()
     mRoot->add_flag("--verbose", mOutput.verbose,
                     "Also print the library's own diagnostic reports");
     mRoot
-        ->add_option("--credential-name", sCredentialNames,
+        ->add_option("--credential-name", CredentialNames(),
                      "Declare NAME a credential (repeatable): its value is never shown, and a "
                      "value under it in the preference file moves into the secure store when "
                      "the preferences are saved")
@@ -358,7 +313,7 @@ int Cli::Run(int argc, char** argv)
     } handlerScope{vyrcore::debug::SetAssertHandler(
         [this](const vyrcore::debug::AssertReport& inReport)
         {
-            AllReports().push_back(inReport);
+            RecordReport(inReport);
             if (mOutput.verbose)
                 std::cerr << kToolName << ": report: " << inReport.condition
                           << (inReport.message.empty() ? "" : " (" + inReport.message + ")")
@@ -439,297 +394,5 @@ std::string DidYouMean(const std::string& inWord, const std::vector<std::string>
     for (std::size_t i = 0; i < nearest.size(); ++i)
         text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + ("'" + nearest[i] + "'");
     return text + "?)";
-}
-
-// ---- signals
-
-SignalScope::SignalScope()
-{
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i)
-        sigaction(kCaughtSignals[i], &action, &sPreviousActions[i]);
-}
-
-SignalScope::~SignalScope()
-{
-    for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i)
-        sigaction(kCaughtSignals[i], &sPreviousActions[i], nullptr);
-}
-
-int SignalScope::Received()
-{
-    return sSignal;
-}
-
-// ---- reports
-
-Reports::Reports() : mStart(AllReports().size()) {}
-
-bool Reports::Empty() const
-{
-    return AllReports().size() == mStart;
-}
-
-std::string Reports::First() const
-{
-    return Empty() ? std::string() : AllReports()[mStart].message;
-}
-
-// ---- session
-
-void StartCore()
-{
-    fdn::InitVYRCore();
-    if (!fdn::CPreferences::GetSystemPrefsDir().IsEmpty())
-        return;
-    // The library absorbed the folder error: find the path without making it, then ask the
-    // system why it cannot be made.
-    fdn::CPreferences::SetReadOnly(true);
-    const vyrcore::filesupport::Dir folder = fdn::CPreferences::GetSystemPrefsDir();
-    fdn::CPreferences::SetReadOnly(false);
-    std::string reason = "the documents folder is not known";
-    if (!folder.IsEmpty())
-    {
-        try
-        {
-            folder.Create();
-        }
-        catch (const vyrcore::filesupport::filesystem_exception& e)
-        {
-            reason = e.Reason();
-        }
-    }
-    Fail("cannot make the preferences folder " + U8(folder.FullPath()) + ": " + reason);
-}
-
-LibrarySession::LibrarySession()
-{
-    StartCore();
-    fdn::Initialize();
-    DeclareCredentialNames();
-}
-
-LibrarySession::~LibrarySession()
-{
-    fdn::Terminate();
-}
-
-LibraryLook::LibraryLook()
-{
-    fdn::CPreferences::SetReadOnly(true);
-    fdn::InitVYRCore();
-    fdn::CPreferences::GetInstance();
-    DeclareCredentialNames();
-}
-
-LibraryLook::~LibraryLook()
-{
-    fdn::CPreferences::Terminate();
-    fdn::CPreferences::SetReadOnly(false);
-}
-
-const std::vector<std::string>& CredentialNames()
-{
-    return sCredentialNames;
-}
-
-std::string PrefsFolderPath()
-{
-    return U8(fdn::CPreferences::GetSystemPrefsDir().FullPath());
-}
-
-std::string WhyNotWritable(const std::string& inPath)
-{
-    const int fd = open(inPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0)
-    {
-        close(fd);
-        return {};
-    }
-    if (errno != ENOENT)
-        return std::strerror(errno);
-    const std::string folder = inPath.substr(0, inPath.find_last_of('/'));
-    if (access(folder.c_str(), W_OK) != 0)
-        return folder + ": " + std::strerror(errno);
-    return {};
-}
-
-std::string PrefsFilePath()
-{
-    const fdn::CPreferences* store = fdn::CPreferences::GetInstance();
-    return U8(fdn::CPreferences::GetPrefsFile(store->GetCurrentUser()).FullPath());
-}
-
-// ---- checks made before the library starts
-
-void CheckUTF8(const std::string& inWhat, const std::string& inText)
-{
-    if (!vyrcore::string::IsValidUTF8(inText))
-        UsageError(inWhat + " is not valid UTF-8 text");
-}
-
-void CheckUTF8(const std::string& inWhat, const std::vector<std::string>& inTexts)
-{
-    for (std::size_t i = 0; i < inTexts.size(); ++i)
-    {
-        if (vyrcore::string::IsValidUTF8(inTexts[i]))
-            continue;
-        // Which one, shown with every byte that is not plain ASCII as \xNN.
-        std::string shown;
-        for (const char c : inTexts[i])
-        {
-            const auto byte = static_cast<unsigned char>(c);
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            shown += byte < 0x20 || byte >= 0x7F ? std::string(code) : std::string(1, c);
-        }
-        UsageError(inWhat + " " + std::to_string(i + 1) + " ('" + shown +
-                   "') is not valid UTF-8 text");
-    }
-}
-
-void CheckExtension(const std::string& inWhat, const std::string& inExt)
-{
-    if (inExt.find('/') != std::string::npos)
-        UsageError(inWhat + " must not hold '/': '" + inExt + "'");
-    if (!inExt.empty() && inExt.find_first_not_of('.') == std::string::npos)
-        UsageError(inWhat + " must be more than dots: '" + inExt + "'");
-}
-
-void CheckNotBlank(const std::string& inWhat, const std::string& inText)
-{
-    if (inText.find_first_not_of(" \t\n\r\v\f") == std::string::npos)
-        UsageError(inWhat + " must not be empty or only blanks");
-}
-
-std::optional<std::uint32_t> ParseDecimalUInt(const std::string& inText)
-{
-    if (inText.empty() || inText.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(inText.data(), inText.data() + inText.size(), value);
-    if (error != std::errc() || end != inText.data() + inText.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::int64_t> ParseDecimalTime(const std::string& inText)
-{
-    const std::size_t digits = !inText.empty() && inText[0] == '-' ? 1 : 0;
-    if (inText.size() == digits ||
-        inText.find_first_not_of("0123456789", digits) != std::string::npos)
-        return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(inText.data(), inText.data() + inText.size(), value);
-    if (error != std::errc() || end != inText.data() + inText.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<bool> ParseBool(const std::string& inText)
-{
-    if (inText == "true" || inText == "1" || inText == "yes" || inText == "on")
-        return true;
-    if (inText == "false" || inText == "0" || inText == "no" || inText == "off")
-        return false;
-    return std::nullopt;
-}
-
-std::optional<double> ParseDouble(const std::string& inText)
-{
-    if (inText.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(inText.c_str(), &end);
-    if (end != inText.c_str() + inText.size() || errno != 0 || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// ---- JSON forms
-
-std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::string& inKey)
-{
-    const auto kind = inList.Kind(inKey);
-    if (!kind)
-        return std::nullopt;
-    nlohmann::json result;
-    switch (*kind)
-    {
-    case ValueKind::kBool:
-    {
-        bool value = false;
-        inList.GetValue(inKey, value);
-        result = {{"type", "bool"}, {"value", value}};
-        break;
-    }
-    case ValueKind::kInteger:
-    {
-        std::int64_t value = 0;
-        if (!inList.GetValue(inKey, value))
-            result = {{"type", "integer"}, {"value", nullptr}};
-        else
-            result = {{"type", value >= 0 && value <= 0xFFFFFFFFll ? "uint" : "integer"},
-                      {"value", value}};
-        break;
-    }
-    case ValueKind::kReal:
-    {
-        double value = 0;
-        if (!inList.GetValue(inKey, value))
-        {
-            result = {{"type", "double"}, {"value", nullptr}};
-            break;
-        }
-        // JSON has no infinities or NaN: those travel as text.
-        if (std::isfinite(value))
-            result = {{"type", "double"}, {"value", value}};
-        else
-            result = {{"type", "double"},
-                      {"value", std::isnan(value) ? "nan"
-                                : value > 0       ? "inf"
-                                                  : "-inf"}};
-        break;
-    }
-    case ValueKind::kString:
-    {
-        UTF16String value;
-        inList.GetValue(inKey, value);
-        result = {{"type", "string"}, {"value", U8(value)}};
-        break;
-    }
-    case ValueKind::kList:
-        result = {{"type", "list"}, {"value", PropListToJson(*inList.GetSubList(inKey))}};
-        break;
-    // Kept in the file as they are, without a typed form to show (so are an integer or a
-    // real above, when the typed read refuses them).
-    case ValueKind::kArray:
-        result = {{"type", "array"}, {"value", nullptr}};
-        break;
-    case ValueKind::kData:
-        result = {{"type", "data"}, {"value", nullptr}};
-        break;
-    case ValueKind::kDate:
-        result = {{"type", "date"}, {"value", nullptr}};
-        break;
-    }
-    return result;
-}
-
-nlohmann::json PropListToJson(const PropList& inList)
-{
-    nlohmann::json result = nlohmann::json::object();
-    for (const auto& key : inList.Keys())
-        result[key] = *ValueToJson(inList, key);
-    return result;
-}
-
-std::string JsonValueToText(const nlohmann::json& inTyped)
-{
-    const auto& value = inTyped.at("value");
-    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 } // namespace orvotool

@@ -1,15 +1,18 @@
-// How the queue names its outputs. `queue`, `queue --dry-run` and `name` all go through an
-// OutputNamer, so that a prediction is exactly what an encoding would write.
+// How the queue names its outputs. An encoding, a planned run (dry run) and a single name asked
+// for all go through an OutputNamer, so that a prediction is exactly what an encoding would
+// write.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "AppUtils.h"
-#include "Tool.h"
+#include "vyrcore/Types.h"
 
-namespace orvotool
+namespace orvo::encoding
 {
+using vyrcore::UTF16String;
+
 struct OutputRequest
 {
     UTF16String source; // absolute
@@ -79,4 +82,4 @@ std::string AbsolutePath(const std::string& inPath);
 // inText with every control character written as an escape (\n, \t, \x1b ...) and "\" as "\\",
 // so that a file name cannot start a line of its own in a log or on a terminal.
 std::string EscapeControls(const std::string& inText);
-} // namespace orvotool
+} // namespace orvo::encoding
