@@ -91,7 +91,7 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
     const fs::path status = dir / "status";
     // The terminal's mode before and after the tool, and the tool's exit status.
     const std::string script =
-        "stty -g > " + Quote((dir / "before").string()) + "; " + Quote(kTool) +
+        "stty -g > " + Quote((dir / "before").string()) + "; LC_ALL=C.UTF-8 " + Quote(kTool) +
         " queue --rate 1000000 " + Quote((dir / "first.mov").string()) + " " +
         Quote((dir / "second.mov").string()) + " " + Quote((dir / "third.mov").string()) +
         "; echo $? > " + Quote((dir / "exit").string()) + "; stty -g > " +

@@ -1,14 +1,18 @@
 // The toolkit's dialogs and their presenters: an archived dialog built from its layout, the
 // modal run, and the terminal presenter on a pipe and on a pseudo-terminal (in-place redraw at
-// a bounded rate, q and Escape cancel, the terminal's mode restored however the run ends).
+// a bounded rate, q and Escape cancel, the terminal's mode restored however the run ends; the
+// batch's line and time left, long lines shortened in the middle, the drawing cleared after a
+// cancel, plain lines on a terminal that cannot move its cursor, ASCII outside UTF-8).
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +60,10 @@ protected:
         orvo::test::WriteFileBytes(folder / "strings" / "en.strings", "$$$/T/Cancel=Stop\n");
         mResources =
             std::make_unique<vyrui::utility::OS_ResourceManager>(orvo::test::U16(folder.string()));
+        // A terminal that can move its cursor and a UTF-8 locale, whatever the test was
+        // started from.
+        setenv("TERM", "xterm", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
     }
     void TearDown() override { vyrui::ui::SetDialogPresenter(nullptr); }
 
@@ -239,11 +247,13 @@ TEST_F(ToolkitDialog, TerminalPresenterRedrawsInPlaceAtABoundedRateAndCancelsOnQ
     EXPECT_TRUE(dialog->WasCancelled());
     EXPECT_EQ(whileRunning & (ICANON | ECHO), 0u);
     EXPECT_EQ(pty.LocalModes(), before);
-    // Every frame after the first moves back up over the three lines it replaces.
+    // Every frame after the first moves back up over the three lines it replaces, and so does
+    // the clearing that the cancel ends with.
     const std::size_t frames = orvo::test::Occurrences(drawn, "Title");
     EXPECT_GE(frames, 2u);
     EXPECT_LE(frames, static_cast<std::size_t>(ran.count() / 50 + 2)); // 20 a second at most
-    EXPECT_EQ(orvo::test::Occurrences(drawn, "\r\x1b[3A"), frames - 1);
+    EXPECT_EQ(orvo::test::Occurrences(drawn, "\r\x1b[3A"), frames);
+    EXPECT_TRUE(drawn.ends_with("\r\x1b[3A\x1b[J"));
     EXPECT_NE(drawn.find("(q: Stop)"), std::string::npos);
 }
 
@@ -287,3 +297,160 @@ TEST_F(ToolkitDialog, TerminalModeIsRestoredWhenTheRunEndsByAnException)
     EXPECT_EQ(pty.LocalModes(), before);
 }
 } // namespace
+
+TEST(TerminalText, LongLinesLoseTheirMiddleAndTheTimeLeftIsEstimatedAfterAFewSeconds)
+{
+    struct Shorten
+    {
+        const char* text;
+        int columns;
+        const char* ellipsis;
+        const char* shown;
+    };
+    const Shorten kShorten[] = {
+        {"Encoding a.mov \u2192 a.mp4", 40, "\u2026", "Encoding a.mov \u2192 a.mp4"},
+        {"abcdefghij", 10, "\u2026", "abcdefghij"},
+        {"abcdefghijk", 10, "\u2026", "abcd\u2026ghijk"},
+        {"abcdefghijk", 10, "...", "abc...hijk"},
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9xyz\u00e8\u00e8\u00e8", 7, "\u2026", "\u00e9\u00e9\u00e9\u2026\u00e8\u00e8\u00e8"},
+        {"abcdef", 1, "\u2026", "a"},
+    };
+    for (const auto& c : kShorten)
+        EXPECT_EQ(vyrui::ui::ShortenInTheMiddle(c.text, c.columns, c.ellipsis), c.shown) << c.text;
+
+    struct Left
+    {
+        std::chrono::seconds elapsed;
+        double fraction;
+        const char* shown;
+    };
+    const Left kLeft[] = {
+        {2s, 0.5, ""},           // too early to tell
+        {10s, 0.0, ""},          // nothing done yet
+        {10s, 1.0, ""},          // done
+        {10s, 0.48, "11 s left"},
+        {30s, 0.25, "2 min left"},
+        {600s, 0.1, "1 h 30 min left"},
+        {3600s, 0.5, "1 h 00 min left"},
+    };
+    for (const auto& c : kLeft)
+        EXPECT_EQ(vyrui::ui::TimeLeft(c.elapsed, c.fraction), c.shown) << c.elapsed.count();
+}
+
+TEST(TerminalText, OnlyATerminalWithCursorAddressingRedrawsInPlace)
+{
+    // A terminal type of the test's own whose entry has no cursor addressing.
+    const auto folder = orvo::test::MakeTempDir("terminfo");
+    orvo::test::WriteFileBytes(folder / "glass.src",
+                               "glass|a terminal that cannot move its cursor,\n"
+                               "\tam, cols#80, bel=^G, cr=\\r, cud1=\\n,\n");
+    ASSERT_EQ(std::system(("tic -o " + (folder / "db").string() + " " +
+                           (folder / "glass.src").string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    setenv("TERMINFO", (folder / "db").c_str(), 1);
+    EXPECT_FALSE(vyrui::ui::TerminalCanMoveCursor("glass"));
+    unsetenv("TERMINFO");
+    EXPECT_FALSE(vyrui::ui::TerminalCanMoveCursor(""));
+    EXPECT_FALSE(vyrui::ui::TerminalCanMoveCursor("dumb"));
+    EXPECT_FALSE(vyrui::ui::TerminalCanMoveCursor("no-such-terminal"));
+    EXPECT_TRUE(vyrui::ui::TerminalCanMoveCursor("xterm"));
+}
+
+// The presenter on a pseudo-terminal of 32 columns, with a clock the test moves.
+class TerminalDrawing : public ToolkitDialog
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitDialog::SetUp();
+        winsize size{};
+        size.ws_col = 32;
+        size.ws_row = 24;
+        ioctl(mPty.terminal, TIOCSWINSZ, &size);
+    }
+
+    // Runs a dialog whose text is inText and whose batch is at file 2 of 3, 48 % done; after
+    // a first drawing the clock moves on by 10 s and the run ends by inEnd. What was drawn.
+    std::string Run(const std::u16string& inText,
+                    const std::function<void(vyrui::ui::OS_Dialog&)>& inEnd)
+    {
+        const auto presenter = std::make_shared<vyrui::ui::TerminalPresenter>(
+            mPty.terminal, mPty.terminal,
+            [this] { return std::chrono::steady_clock::time_point(mNow.load()); });
+        vyrui::ui::SetDialogPresenter(presenter);
+        const auto dialog = MakeDialog();
+        dialog->GetTypedControlForID<UI_StaticText>("Text")->SetValue(inText);
+        dialog->GetTypedControlForID<UI_ProgressBar>("Bar")->SetProgress(50, 200);
+        presenter->SetBatchStatus(2, 3, 0.48);
+        std::thread ender(
+            [&]
+            {
+                std::this_thread::sleep_for(150ms);
+                mNow = std::chrono::seconds(10);
+                std::this_thread::sleep_for(150ms);
+                inEnd(*dialog);
+            });
+        std::atomic<bool> done{false};
+        std::string drawn;
+        std::thread reader([&] { drawn = ReadUntil(mPty.master, done); });
+        dialog->RunModal();
+        done = true;
+        ender.join();
+        reader.join();
+        return drawn;
+    }
+
+    PseudoTerminal mPty;
+    std::atomic<std::chrono::steady_clock::duration> mNow{};
+};
+
+TEST_F(TerminalDrawing, ShowsTheBatchLineAndTheTimeLeftAndKeepsBothEndsOfALongName)
+{
+    const std::string drawn =
+        Run(u"Encoding a-very-long-source-name.mov \u2192 output.mp4",
+            [](vyrui::ui::OS_Dialog& ioDialog) { ioDialog.PostClose(); });
+    // 31 columns: the name's start and the output's name both stay (the terminal ends each
+    // line with "\r\n").
+    EXPECT_NE(drawn.find("\x1b[2KEncoding a-very\u2026ov \u2192 output.mp4\r\n"),
+              std::string::npos)
+        << drawn;
+    EXPECT_NE(drawn.find("\x1b[2KFile 2 of 3 \u00b7 48 % of the queue\r\n"), std::string::npos)
+        << drawn;
+    // After 10 s at 48 %, about 11 s are left; the line no longer fits and loses its middle.
+    EXPECT_NE(drawn.find("\x1b[2KFile 2 of 3 \u00b7 4\u2026eue \u00b7 11 s left\r\n"),
+              std::string::npos)
+        << drawn;
+    // A completed run leaves its last drawing.
+    EXPECT_TRUE(drawn.ends_with("left\r\n\x1b[J")) << drawn;
+}
+
+TEST_F(TerminalDrawing, OutsideUTF8TheTypographyIsAscii)
+{
+    setenv("LC_ALL", "C", 1);
+    const std::string drawn = Run(u"Encoding a-very-long-source-name.mov \u2192 output.mp4",
+                                  [](vyrui::ui::OS_Dialog& ioDialog) { ioDialog.PostClose(); });
+    EXPECT_NE(drawn.find("\x1b[2KEncoding a-ver... -> output.mp4\r\n"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("\x1b[2KFile 2 of 3 - 48 % of the queue\r\n"), std::string::npos)
+        << drawn;
+    EXPECT_EQ(drawn.find("\xe2"), std::string::npos) << drawn; // no "…", "·" nor "→"
+}
+
+TEST_F(TerminalDrawing, ACancelClearsTheDrawing)
+{
+    const std::string drawn = Run(u"Encoding a.mov",
+                                  [](vyrui::ui::OS_Dialog& ioDialog) { ioDialog.PostCancel(); });
+    // Up over the title, the text, the bar and the batch's line, and clear to the end.
+    EXPECT_TRUE(drawn.ends_with("\r\x1b[4A\x1b[J")) << drawn;
+}
+
+TEST_F(TerminalDrawing, ADumbTerminalGetsPlainLinesWithoutCursorCodes)
+{
+    setenv("TERM", "dumb", 1);
+    const std::string drawn = Run(u"Encoding a.mov",
+                                  [](vyrui::ui::OS_Dialog& ioDialog) { ioDialog.PostCancel(); });
+    EXPECT_EQ(drawn.find('\x1b'), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Encoding a.mov 25% \u00b7 File 2 of 3 \u00b7 48 % of the queue\r\n"),
+              std::string::npos)
+        << drawn;
+}
