@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project builds, tests and benchmarks with.
-# Only missing packages are fetched, so a second run is quick.
+# Installs the Debian 12 packages of one set:
+#   scripts/install-deps.sh [SET...]     (default: all)
+# build  what the libraries and the tool build with (scripts/run.sh)
+# test   what the suites, benchmarks, fuzzing, API reference and packaging checks add
+# all    every set
+# A package goes into the set of the first thing that needs it; a new set is a new entry in
+# the table and is part of "all" at once. Only missing packages are fetched, so a second run
+# is quick.
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config git
-    libboost-thread-dev libboost-system-dev libboost-chrono-dev
-    libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
-    dpkg-dev file doxygen clang libclang-rt-14-dev
+declare -A sets=(
+    [build]="cmake g++ make pkg-config
+             libboost-thread-dev libboost-system-dev libboost-chrono-dev
+             libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
+             libncurses-dev"
+    [test]="git libgtest-dev libgmock-dev libbenchmark-dev
+            gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
+            dpkg-dev file doxygen clang libclang-rt-14-dev"
 )
+order=(build test) # the order "all" installs them in
+
+wanted=("$@")
+((${#wanted[@]})) || wanted=(all)
+packages=()
+for set in "${wanted[@]}"; do
+    if [[ $set == all ]]; then
+        for each in "${order[@]}"; do
+            read -r -d "" -a more <<<"${sets[$each]}" || true
+            packages+=("${more[@]}")
+        done
+    elif [[ -n ${sets[$set]+given} ]]; then
+        read -r -d "" -a more <<<"${sets[$set]}" || true
+        packages+=("${more[@]}")
+    else
+        echo "install-deps: no set '$set' (sets: ${order[*]} all)" >&2
+        exit 2
+    fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
