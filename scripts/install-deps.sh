@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh [SET...]     (default: all)
 # build  what the libraries and the tool build with (scripts/run.sh)
 # test   what the suites, benchmarks, fuzzing, API reference and packaging checks add
+# desktop what orvo-encoder and the toolkit's Qt presenter build with
 # all    every set
 # A package goes into the set of the first thing that needs it; a new set is a new entry in
 # the table and is part of "all" at once. Only missing packages are fetched, so a second run
@@ -16,9 +17,11 @@ declare -A sets=(
              libncurses-dev"
     [test]="git libgtest-dev libgmock-dev libbenchmark-dev
             gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
-            dpkg-dev file doxygen clang libclang-rt-14-dev"
+            dpkg-dev file doxygen clang libclang-rt-14-dev
+            xvfb xdotool openbox"
+    [desktop]="qtbase5-dev"
 )
-order=(build test) # the order "all" installs them in
+order=(build test desktop) # the order "all" installs them in
 
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(all)

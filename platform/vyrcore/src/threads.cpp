@@ -44,11 +44,23 @@ void RecursiveMutex::Unlock()
 
 void AsyncExecutor::Post(std::function<void()> inWork)
 {
+    std::shared_ptr<const std::function<void()>> wakeUp;
     {
         std::lock_guard lock(mMutex);
         mQueue.push_back(std::move(inWork));
+        wakeUp = mWakeUp;
     }
     mPosted.notify_all();
+    if (wakeUp)
+        (*wakeUp)();
+}
+
+void AsyncExecutor::SetWakeUp(std::function<void()> inWakeUp)
+{
+    auto wakeUp = inWakeUp ? std::make_shared<const std::function<void()>>(std::move(inWakeUp))
+                           : nullptr;
+    std::lock_guard lock(mMutex);
+    mWakeUp = std::move(wakeUp);
 }
 
 bool AsyncExecutor::WaitForWork(int inTimeoutMs)

@@ -106,7 +106,7 @@ void OS_Dialog::RunModal()
         if (mState->closed)
             break;
         presenter->DialogUpdate(*this);
-        executor->WaitForWork(kUpdateIntervalMs);
+        presenter->WaitForWork(*this, *executor, kUpdateIntervalMs);
     }
 }
 
@@ -191,6 +191,12 @@ UI_ArchivedDialog::UI_ArchivedDialog(pictor::SupplierInterface* inSupplier,
         if (auto control = factory(entry, *inResources))
             mControls.push_back(std::move(control));
     }
+}
+
+void DialogPresenter::WaitForWork(OS_Dialog&, vyrcore::threads::AsyncExecutor& ioExecutor,
+                                  int inTimeoutMs)
+{
+    ioExecutor.WaitForWork(inTimeoutMs);
 }
 
 void HeadlessPresenter::DialogShown(OS_Dialog& ioDialog)

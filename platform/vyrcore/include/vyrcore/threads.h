@@ -60,11 +60,16 @@ public:
     // Waits until work is pending or inTimeoutMs passes (-1: without limit); true when work is
     // pending. A run loop calls it between two RunPending calls instead of polling.
     bool WaitForWork(int inTimeoutMs);
+    // What Post calls, on the posting thread, after the work is queued: a run loop that waits
+    // on something else than WaitForWork (a window system's events) wakes itself with it.
+    // Empty: nothing. It must be quick and must not post.
+    void SetWakeUp(std::function<void()> inWakeUp);
 
 private:
     mutable std::mutex mMutex;
     std::condition_variable mPosted;
     std::deque<std::function<void()>> mQueue;
+    std::shared_ptr<const std::function<void()>> mWakeUp;
 };
 
 // Records the calling thread as the application's main thread and returns the main thread's

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vyrcore/Types.h"
+#include "vyrcore/threads.h"
 #include "vyrui/controls.h"
 #include "vyrui/pictor.h"
 #include "vyrui/resourcemanager.h"
@@ -153,9 +154,10 @@ private:
     const bool mFloating;
 };
 
-// Shows dialogs. All three calls come on the main thread, inside RunModal: DialogShown when
-// the run begins, DialogUpdate after the pending work ran and at least every 50 ms while it
-// goes on, DialogHidden when it ends (also when it ends by an exception; it must not throw).
+// Shows dialogs. All calls come on the main thread, inside RunModal: DialogShown when the run
+// begins, DialogUpdate after the pending work ran and at least every 50 ms while it goes on,
+// WaitForWork between two updates, DialogHidden when it ends (also when it ends by an
+// exception; it must not throw).
 class DialogPresenter
 {
 public:
@@ -163,6 +165,11 @@ public:
     virtual void DialogShown(OS_Dialog& ioDialog) = 0;
     virtual void DialogUpdate(OS_Dialog& ioDialog) = 0;
     virtual void DialogHidden(OS_Dialog& ioDialog) noexcept = 0;
+    // Returns once work is posted to ioExecutor, the dialog is closed, or inTimeoutMs passed.
+    // This one waits on the executor alone; a presenter with an event loop of its own runs
+    // that loop here instead.
+    virtual void WaitForWork(OS_Dialog& ioDialog, vyrcore::threads::AsyncExecutor& ioExecutor,
+                             int inTimeoutMs);
 };
 
 // Shows nothing. Programs without a screen use it, and tests, which look at the dialog's
