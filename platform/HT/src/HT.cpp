@@ -206,24 +206,8 @@ vyrcore::UTF16String GetCurrentProjectPath()
     std::lock_guard lock(state.mutex);
     return state.projectPath;
 }
-} // namespace detail
-} // namespace HT
 
 // The test controls' way in, should the program have them (see TestAccess.h).
-namespace
-{
-constexpr HT::detail::TestAccess kTestAccess{
-    .reset = HT::detail::Reset,
-    .setProperty = HT::detail::SetProperty,
-    .removeProperty = HT::detail::RemoveProperty,
-    .getProperty = HT::detail::GetProperty,
-    .setPropertyReadOnly = HT::detail::SetPropertyReadOnly,
-    .queuePropertyChange = HT::detail::QueuePropertyChange,
-    .synchronizeCount = HT::detail::SynchronizeCount,
-    .setHasPropertiesInterface = HT::detail::SetHasPropertiesInterface,
-    .setHasPreferencesInterface = HT::detail::SetHasPreferencesInterface,
-    .getCurrentProjectPath = HT::detail::GetCurrentProjectPath,
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("HT", &kTestAccess);
-} // namespace
+ORVO_OFFER_TEST_ACCESS(ORVO_HT_TEST_CONTROLS);
+} // namespace detail
+} // namespace HT

@@ -1,5 +1,5 @@
-// The test controls' way into the stand-in: the table it offers as it loads (see
-// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
+// The test controls' way into the stand-in: the table it offers as it loads, one entry for each
+// control of HT/testing/HT.h (see platform/common/TestAccessSupport.h).
 #pragma once
 
 #include "TestAccessSupport.h"
@@ -8,29 +8,5 @@
 
 namespace HT::detail
 {
-// What the test controls do, each defined beside the state it changes (hidden).
-decltype(testing::Reset) Reset;
-decltype(testing::SetProperty) SetProperty;
-decltype(testing::RemoveProperty) RemoveProperty;
-decltype(testing::GetProperty) GetProperty;
-decltype(testing::SetPropertyReadOnly) SetPropertyReadOnly;
-decltype(testing::QueuePropertyChange) QueuePropertyChange;
-decltype(testing::SynchronizeCount) SynchronizeCount;
-decltype(testing::SetHasPropertiesInterface) SetHasPropertiesInterface;
-decltype(testing::SetHasPreferencesInterface) SetHasPreferencesInterface;
-decltype(testing::GetCurrentProjectPath) GetCurrentProjectPath;
-
-struct TestAccess
-{
-    decltype(&testing::Reset) reset;
-    decltype(&testing::SetProperty) setProperty;
-    decltype(&testing::RemoveProperty) removeProperty;
-    decltype(&testing::GetProperty) getProperty;
-    decltype(&testing::SetPropertyReadOnly) setPropertyReadOnly;
-    decltype(&testing::QueuePropertyChange) queuePropertyChange;
-    decltype(&testing::SynchronizeCount) synchronizeCount;
-    decltype(&testing::SetHasPropertiesInterface) setHasPropertiesInterface;
-    decltype(&testing::SetHasPreferencesInterface) setHasPreferencesInterface;
-    decltype(&testing::GetCurrentProjectPath) getCurrentProjectPath;
-};
+ORVO_TEST_ACCESS_TABLE("HT", ORVO_HT_TEST_CONTROLS)
 } // namespace HT::detail

@@ -47,12 +47,16 @@ IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSetti
 {
     return MakePreset(inName, true, inSettings, inSettings.transcodeEnabled);
 }
-} // namespace Jobhub
+
+namespace detail
+{
+IPresetRef CreateIngestPreset(const UTF16String& inName, const IngestPresetSettings& inSettings,
+                              bool inHasIngestTranscode)
+{
+    return MakePreset(inName, true, inSettings, inHasIngestTranscode);
+}
 
 // The test controls' way in, should the program have them (see TestAccess.h).
-namespace
-{
-constexpr Jobhub::detail::TestAccess kTestAccess{.makePreset = Jobhub::MakePreset};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("Jobhub", &kTestAccess);
-} // namespace
+ORVO_OFFER_TEST_ACCESS(ORVO_JOBHUB_TEST_CONTROLS);
+} // namespace detail
+} // namespace Jobhub

@@ -1,16 +1,12 @@
-// The test controls' way into the stand-in: the table it offers as it loads (see
-// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
+// The test controls' way into the stand-in: the table it offers as it loads, one entry for each
+// control of Jobhub/testing/Preset.h (see platform/common/TestAccessSupport.h).
 #pragma once
 
 #include "TestAccessSupport.h"
 
-#include "Jobhub/Preset.h"
+#include "Jobhub/testing/Preset.h"
 
 namespace Jobhub::detail
 {
-struct TestAccess
-{
-    IPresetRef (*makePreset)(const UTF16String& inName, bool inIngest,
-                             const IngestPresetSettings& inSettings, bool inHasIngestTranscode);
-};
+ORVO_TEST_ACCESS_TABLE("Jobhub", ORVO_JOBHUB_TEST_CONTROLS)
 } // namespace Jobhub::detail

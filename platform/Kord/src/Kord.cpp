@@ -20,15 +20,20 @@ int GetApplicationType()
 {
     return sApplicationType.load();
 }
-} // namespace Kord
+
+namespace detail
+{
+void SetRunningBrisk(bool inBrisk)
+{
+    sRunningBrisk = inBrisk;
+}
+
+void SetApplicationType(int inType)
+{
+    sApplicationType = inType;
+}
 
 // The test controls' way in, should the program have them (see TestAccess.h).
-namespace
-{
-constexpr Kord::detail::TestAccess kTestAccess{
-    .setRunningBrisk = [](bool inBrisk) { Kord::sRunningBrisk = inBrisk; },
-    .setApplicationType = [](int inType) { Kord::sApplicationType = inType; },
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("Kord", &kTestAccess);
-} // namespace
+ORVO_OFFER_TEST_ACCESS(ORVO_KORD_TEST_CONTROLS);
+} // namespace detail
+} // namespace Kord

@@ -1,5 +1,5 @@
-// The test controls' way into the stand-in: the table it offers as it loads (see
-// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
+// The test controls' way into the stand-in: the table it offers as it loads, one entry for each
+// control of Kord/testing/Kord.h (see platform/common/TestAccessSupport.h).
 #pragma once
 
 #include "TestAccessSupport.h"
@@ -8,9 +8,5 @@
 
 namespace Kord::detail
 {
-struct TestAccess
-{
-    decltype(&testing::SetRunningBrisk) setRunningBrisk;
-    decltype(&testing::SetApplicationType) setApplicationType;
-};
+ORVO_TEST_ACCESS_TABLE("Kord", ORVO_KORD_TEST_CONTROLS)
 } // namespace Kord::detail

@@ -1,5 +1,5 @@
-// The test controls' way into the stand-in: the table it offers as it loads (see
-// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
+// The test controls' way into the stand-in: the table it offers as it loads, one entry for each
+// control of hubra/testing/app.h (see platform/common/TestAccessSupport.h).
 #pragma once
 
 #include "TestAccessSupport.h"
@@ -8,9 +8,5 @@
 
 namespace hubra::detail
 {
-struct TestAccess
-{
-    decltype(&testing::SetAppMissing) setAppMissing;
-    decltype(&testing::SetWorkspaceMissing) setWorkspaceMissing;
-};
+ORVO_TEST_ACCESS_TABLE("hubra", ORVO_HUBRA_TEST_CONTROLS)
 } // namespace hubra::detail

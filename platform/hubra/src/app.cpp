@@ -43,14 +43,18 @@ struct AppAccess
 };
 } // namespace hubra::app
 
-// The test controls' way in, should the program have them (see TestAccess.h).
-namespace
+namespace hubra::detail
 {
-constexpr hubra::detail::TestAccess kTestAccess{
-    .setAppMissing = [](bool inMissing) { hubra::app::AppAccess::SetAppMissing(inMissing); },
-    .setWorkspaceMissing = [](bool inMissing)
-    { hubra::app::AppAccess::SetWorkspaceMissing(inMissing); },
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("hubra", &kTestAccess);
-} // namespace
+void SetAppMissing(bool inMissing)
+{
+    app::AppAccess::SetAppMissing(inMissing);
+}
+
+void SetWorkspaceMissing(bool inMissing)
+{
+    app::AppAccess::SetWorkspaceMissing(inMissing);
+}
+
+// The test controls' way in, should the program have them (see TestAccess.h).
+ORVO_OFFER_TEST_ACCESS(ORVO_HUBRA_TEST_CONTROLS);
+} // namespace hubra::detail

@@ -1,19 +1,9 @@
-// The stand-in's half of its test controls (see TestAccess.h).
+// The stand-in's half of its test controls (see TestAccess.h): the controls themselves are
+// defined beside the state each changes.
 #include "TestAccess.h"
 
-// The test controls' way in, should the program have them (see TestAccess.h).
-namespace
+namespace vyrcore::detail
 {
-constexpr vyrcore::detail::TestAccess kTestAccess{
-    .setBetaPrime = vyrcore::detail::SetBetaPrime,
-    .setApplicationName = vyrcore::detail::SetApplicationName,
-    .setSuiteClientVersion = vyrcore::detail::SetSuiteClientVersion,
-    .setAppVersionInfo = vyrcore::detail::SetAppVersionInfo,
-    .appVersionInfoFetchCount = vyrcore::detail::AppVersionInfoFetchCount,
-    .setAllUsersDocumentsDir = vyrcore::detail::SetAllUsersDocumentsDir,
-    .mainThreadRegistrationCount = vyrcore::detail::MainThreadRegistrationCount,
-    .setSecureStoreTimeout = vyrcore::detail::SetSecureStoreTimeout,
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("vyrcore", &kTestAccess);
-} // namespace
+// The test controls' way in, should the program have them.
+ORVO_OFFER_TEST_ACCESS(ORVO_VYRCORE_TEST_CONTROLS);
+} // namespace vyrcore::detail

@@ -1,16 +1,9 @@
-// The stand-in's half of its test controls (see TestAccess.h).
+// The stand-in's half of its test controls (see TestAccess.h): the controls themselves are
+// defined beside the state each changes.
 #include "TestAccess.h"
 
-// The test controls' way in, should the program have them (see TestAccess.h).
-namespace
+namespace vyrui::detail
 {
-constexpr vyrui::detail::TestAccess kTestAccess{
-    .liveSurfaceCount = vyrui::detail::LiveSurfaceCount,
-    .livePictorCount = vyrui::detail::LivePictorCount,
-    .setDefaultThemeName = vyrui::detail::SetDefaultThemeName,
-    .setThemeFolder = vyrui::detail::SetThemeFolder,
-    .setLayoutFolder = vyrui::detail::SetLayoutFolder,
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("vyrui", &kTestAccess);
-} // namespace
+// The test controls' way in, should the program have them.
+ORVO_OFFER_TEST_ACCESS(ORVO_VYRUI_TEST_CONTROLS);
+} // namespace vyrui::detail

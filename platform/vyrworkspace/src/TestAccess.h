@@ -1,5 +1,5 @@
-// The test controls' way into the stand-in: the table it offers as it loads (see
-// platform/common/TestAccessSupport.h), one entry for each control its testing library has.
+// The test controls' way into the stand-in: the table it offers as it loads, one entry for each
+// control of vyrworkspace/testing/workspace.h (see platform/common/TestAccessSupport.h).
 #pragma once
 
 #include "TestAccessSupport.h"
@@ -8,19 +8,5 @@
 
 namespace vyrworkspace::detail
 {
-// What the test controls do, each defined beside the state it changes (hidden).
-decltype(testing::SetDrawSupplier) SetDrawSupplier;
-decltype(testing::RestoreDrawSupplier) RestoreDrawSupplier;
-decltype(testing::SetMainTopLevelWindowMissing) SetMainTopLevelWindowMissing;
-decltype(testing::SaveWindowStateDataCount) SaveWindowStateDataCount;
-decltype(testing::RestoreWindowStateDataCount) RestoreWindowStateDataCount;
-
-struct TestAccess
-{
-    decltype(&testing::SetDrawSupplier) setDrawSupplier;
-    decltype(&testing::RestoreDrawSupplier) restoreDrawSupplier;
-    decltype(&testing::SetMainTopLevelWindowMissing) setMainTopLevelWindowMissing;
-    decltype(&testing::SaveWindowStateDataCount) saveWindowStateDataCount;
-    decltype(&testing::RestoreWindowStateDataCount) restoreWindowStateDataCount;
-};
+ORVO_TEST_ACCESS_TABLE("vyrworkspace", ORVO_VYRWORKSPACE_TEST_CONTROLS)
 } // namespace vyrworkspace::detail

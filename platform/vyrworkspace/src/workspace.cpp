@@ -168,18 +168,7 @@ std::size_t RestoreWindowStateDataCount()
 {
     return workspace::sRestoreCount.load();
 }
-} // namespace vyrworkspace::detail
 
 // The test controls' way in, should the program have them (see TestAccess.h).
-namespace
-{
-constexpr vyrworkspace::detail::TestAccess kTestAccess{
-    .setDrawSupplier = vyrworkspace::detail::SetDrawSupplier,
-    .restoreDrawSupplier = vyrworkspace::detail::RestoreDrawSupplier,
-    .setMainTopLevelWindowMissing = vyrworkspace::detail::SetMainTopLevelWindowMissing,
-    .saveWindowStateDataCount = vyrworkspace::detail::SaveWindowStateDataCount,
-    .restoreWindowStateDataCount = vyrworkspace::detail::RestoreWindowStateDataCount,
-};
-[[maybe_unused]] const bool sTestAccessOffered =
-    orvo::platform::OfferTestAccess("vyrworkspace", &kTestAccess);
-} // namespace
+ORVO_OFFER_TEST_ACCESS(ORVO_VYRWORKSPACE_TEST_CONTROLS);
+} // namespace vyrworkspace::detail
