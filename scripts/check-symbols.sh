@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Lists the dynamic symbols each installed library of the project defines and fails on one
-# outside its interface: scripts/check-symbols.sh LIBDIR
+# outside its interface: scripts/check-symbols.sh LIBDIR [BUILD]
+# The stand-ins are those the build tree BUILD (default build/normal) lists in
+# platform-libraries.txt, as CMake writes it.
 # A library's interface is its namespace (Orvo::foundation for the foundation, the stand-in's
 # own name for a stand-in), matched on the mangled names the way the linker version script of
 # cmake/exports.map.in does. Besides, a shared library always defines a few symbols of the
 # toolchain's own, listed in kToolchain.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 libdir=$1
+list=${2:-$root/build/normal}/platform-libraries.txt
+[[ -s $list ]] || { echo "check-symbols: no list of the stand-ins at $list" >&2; exit 1; }
 declare -A namespaces=([OrvoAppFoundation]=Orvo::foundation)
-for lib in vyrcore Kord HT Tarn Jobhub vyrui vyrworkspace hubra; do namespaces[$lib]=$lib; done
+while read -r lib; do namespaces[$lib]=$lib; done <"$list"
 kToolchain='^(_init|_fini|__bss_start|_edata|_end)$'
 
 status=0

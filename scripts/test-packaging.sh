@@ -19,7 +19,9 @@ pc=$(find "$prefix" -name orvo-appfoundation.pc)
 libdir=$(dirname "$(dirname "${pc#"$prefix"/}")")
 
 # What must be there.
-libs=(OrvoAppFoundation vyrcore Kord HT Tarn Jobhub vyrui vyrworkspace hubra)
+[[ -s $build/platform-libraries.txt ]] || fail "$build has no platform-libraries.txt (configure it again)"
+mapfile -t platform <"$build/platform-libraries.txt"
+libs=(OrvoAppFoundation "${platform[@]}")
 major=$(sed -n 's/^Version: \([0-9]*\).*/\1/p' "$pc")
 for lib in "${libs[@]}"; do
     so=$prefix/$libdir/lib$lib.so
@@ -43,7 +45,7 @@ for bin in "$prefix/bin/orvo-foundation" "$prefix/$libdir"/lib*.so.*.*; do
     [[ $runpath != *"$build"* && $runpath != *"$root/"* ]] || fail "$bin has run path $runpath"
 done
 
-"$root/scripts/check-symbols.sh" "$prefix/$libdir"
+"$root/scripts/check-symbols.sh" "$prefix/$libdir" "$build"
 
 # The consumer, both ways. Each run gets a home of its own.
 run_consumer() {
