@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Kord/Kord.h"
 #include "OrvoUniqueNameSearch.h"
@@ -288,54 +289,127 @@ bool GetBoolPref(const UTF8String& inKey)
     return value;
 }
 
-// The folder the output goes to (step 3 of the choice of name).
-vyrcore::filesupport::Dir ChooseOutputFolder(const vyrcore::filesupport::File& inSource,
-                                             const UTF16String& inOutputFolder)
+// Whether inName is in use: reserved, occupied on disk (a dangling link included), or one of
+// the related paths, given lower-cased.
+bool NameTaken(const UTF16String& inName, const std::vector<UTF16String>& inLowerRelated)
 {
-    using vyrcore::filesupport::Dir;
-    if (!inOutputFolder.empty())
-        return Dir(inOutputFolder, vyrcore::filesupport::kStorageDefault);
-
-    UTF16String preferredFolder;
-    if (GetBoolPref(kPrefKey_UseOutputFilePath))
-        CPreferences::GetInstance()->GetPref(kPrefKey_OutputFilePath, preferredFolder);
-
-    Dir folder = inSource.Parent();
-    if (!preferredFolder.empty())
+    // Lower-casing is the costly part of a test: it is done only when a comparison needs it.
+    std::optional<UTF16String> lower;
+    const auto lowered = [&]() -> const UTF16String&
     {
-        const Dir preferred(preferredFolder, vyrcore::filesupport::kStorageDefault);
-        try
-        {
-            // Create raises when it cannot make the folder; what it returns does not matter.
-            if (!preferred.Exists())
-                preferred.Create();
-            folder = preferred;
-        }
-        catch (const vyrcore::filesupport::filesystem_exception&)
-        {
-            // The source's folder stays the output folder.
-        }
-    }
-    return folder;
+        if (!lower)
+            lower = vyrcore::string::ToLowerCase(inName);
+        return *lower;
+    };
+    if (!sNamesSet.empty() && sNamesSet.contains(lowered()))
+        return true;
+    if (Tarn::PathUtils::ExistsOnDisk(inName, false))
+        return true;
+    return !inLowerRelated.empty() && std::find(inLowerRelated.begin(), inLowerRelated.end(),
+                                                lowered()) != inLowerRelated.end();
+}
+
+// Whether Dir::Create would make inFolder, which does not exist, without trying: the nearest
+// entry on its way up that exists (a symbolic link is followed there) must be a folder that
+// this process may make folders in. Anything else there (a file, a dangling link, no access)
+// makes Create fail.
+bool WouldMakeFolder(const vyrcore::filesupport::Dir& inFolder)
+{
+    const std::optional<std::string> path = vyrcore::paths::SystemPath(inFolder.FullPath());
+    if (!path || path->empty())
+        return false;
+    std::string existing = *path;
+    struct stat st;
+    while (!existing.empty() && lstat(existing.c_str(), &st) != 0)
+        existing = vyrcore::paths::ParentOf(existing);
+    // A relative path that nothing of exists starts in the working folder.
+    const char* const nearest = existing.empty() ? "." : existing.c_str();
+    return stat(nearest, &st) == 0 && S_ISDIR(st.st_mode) && access(nearest, W_OK | X_OK) == 0;
 }
 } // namespace
 
 namespace UniqueName
 {
-UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
-                                      const UTF16String& inExtension,
-                                      const std::vector<UTF16String>& inOtherExtensions,
-                                      const UTF16String& inOutputFolder,
-                                      const UTF16String& inOutputTitle,
-                                      const std::vector<UTF16String>& inOtherPaths)
+OutputFolderChoice ChooseAutomaticOutputFolder(const UTF16String& inSourcePath,
+                                               const UTF16String& inOutputFolder, bool inLookOnly)
+{
+    using vyrcore::filesupport::Dir;
+    OutputFolderChoice choice;
+    if (!inOutputFolder.empty())
+    {
+        choice.folder = Dir(inOutputFolder, vyrcore::filesupport::kStorageDefault);
+        choice.from = OutputFolderChoice::From::kGiven;
+        return choice;
+    }
+
+    if (GetBoolPref(kPrefKey_UseOutputFilePath))
+        CPreferences::GetInstance()->GetPref(kPrefKey_OutputFilePath, choice.preferredFolder);
+
+    choice.folder =
+        vyrcore::filesupport::File(inSourcePath, vyrcore::filesupport::kStorageDefault).Parent();
+    choice.from = OutputFolderChoice::From::kSource;
+    if (choice.preferredFolder.empty())
+        return choice;
+
+    const Dir preferred(choice.preferredFolder, vyrcore::filesupport::kStorageDefault);
+    if (preferred.Exists())
+    {
+        choice.folder = preferred;
+        choice.from = OutputFolderChoice::From::kPreferred;
+        return choice;
+    }
+    if (inLookOnly)
+    {
+        if (!WouldMakeFolder(preferred))
+            return choice;
+    }
+    else
+    {
+        try
+        {
+            // Create raises when it cannot make the folder; what it returns does not matter.
+            preferred.Create();
+        }
+        catch (const vyrcore::filesupport::filesystem_exception&)
+        {
+            // The source's folder stays the output folder.
+            return choice;
+        }
+    }
+    choice.folder = preferred;
+    choice.from = OutputFolderChoice::From::kPreferred;
+    choice.madePreferredFolder = true;
+    return choice;
+}
+
+bool IsOutputNameTaken(const UTF16String& inName, const std::vector<UTF16String>& inRelatedPaths)
+{
+    std::vector<UTF16String> lowerRelated;
+    lowerRelated.reserve(inRelatedPaths.size());
+    for (const UTF16String& path : inRelatedPaths)
+        lowerRelated.push_back(vyrcore::string::ToLowerCase(path));
+    return NameTaken(inName, lowerRelated);
+}
+} // namespace UniqueName
+
+namespace
+{
+// GenerateAutomaticFileName, making the preferred folder or, with inLookOnly, only telling
+// the name it would give once the folder is made.
+UTF16String GenerateName(const UTF16String& inSourcePath, const UTF16String& inExtension,
+                         const std::vector<UTF16String>& inOtherExtensions,
+                         const UTF16String& inOutputFolder, const UTF16String& inOutputTitle,
+                         const std::vector<UTF16String>& inOtherPaths, bool inLookOnly)
 {
     const vyrcore::filesupport::File source(inSourcePath, vyrcore::filesupport::kStorageDefault);
     UTF16String extension = inExtension;
     if (!extension.empty() && extension.front() != u'.')
         extension.insert(extension.begin(), u'.');
 
-    const vyrcore::filesupport::Dir folder = ChooseOutputFolder(source, inOutputFolder);
+    const vyrcore::filesupport::Dir folder =
+        UniqueName::ChooseAutomaticOutputFolder(inSourcePath, inOutputFolder, inLookOnly).folder;
     const UTF16String title = CleanTitle(inOutputTitle.empty() ? source.GetTitle() : inOutputTitle);
+
 
     const UTF16String folderPath = Tarn::PathUtils::AddTrailingSlash(folder.FullPath());
     const UTF16String drive = Tarn::PathUtils::GetDrivePart(folderPath);
@@ -364,23 +438,7 @@ UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
     const NumberingParts baseParts = SplitForNumbering(base);
     ListingShortcut shortcut(baseParts, relatedParts);
 
-    const auto isTaken = [&](const UTF16String& inName)
-    {
-        // Lower-casing is the costly part of a test: it is done only when a comparison needs it.
-        std::optional<UTF16String> lower;
-        const auto lowered = [&]() -> const UTF16String&
-        {
-            if (!lower)
-                lower = vyrcore::string::ToLowerCase(inName);
-            return *lower;
-        };
-        if (!sNamesSet.empty() && sNamesSet.contains(lowered()))
-            return true;
-        if (Tarn::PathUtils::ExistsOnDisk(inName, false))
-            return true;
-        return !lowerRelated.empty() &&
-               std::find(lowerRelated.begin(), lowerRelated.end(), lowered()) != lowerRelated.end();
-    };
+    const auto isTaken = [&](const UTF16String& inName) { return NameTaken(inName, lowerRelated); };
     const auto numberBlocked = [&](std::uint32_t inNumber)
     {
         return std::any_of(relatedParts.begin(), relatedParts.end(),
@@ -393,8 +451,33 @@ UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
     { return MakeNumberedFilename(baseParts, inNumber); };
     const auto knownTaken = [&](std::uint32_t inNumber) { return shortcut.KnownTaken(inNumber); };
 
-    return detail::SearchFreeName<std::uint32_t>(base, isTaken, numberBlocked, numbered,
-                                                 knownTaken);
+    return UniqueName::detail::SearchFreeName<std::uint32_t>(base, isTaken, numberBlocked,
+                                                             numbered, knownTaken);
+}
+} // namespace
+
+namespace UniqueName
+{
+UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
+                                      const UTF16String& inExtension,
+                                      const std::vector<UTF16String>& inOtherExtensions,
+                                      const UTF16String& inOutputFolder,
+                                      const UTF16String& inOutputTitle,
+                                      const std::vector<UTF16String>& inOtherPaths)
+{
+    return GenerateName(inSourcePath, inExtension, inOtherExtensions, inOutputFolder,
+                        inOutputTitle, inOtherPaths, false);
+}
+
+UTF16String GenerateAutomaticFileNameLookOnly(const UTF16String& inSourcePath,
+                                              const UTF16String& inExtension,
+                                              const std::vector<UTF16String>& inOtherExtensions,
+                                              const UTF16String& inOutputFolder,
+                                              const UTF16String& inOutputTitle,
+                                              const std::vector<UTF16String>& inOtherPaths)
+{
+    return GenerateName(inSourcePath, inExtension, inOtherExtensions, inOutputFolder,
+                        inOutputTitle, inOtherPaths, true);
 }
 
 void AddName(const UTF16String& inName)

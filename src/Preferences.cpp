@@ -220,14 +220,6 @@ struct ListPrefs
     }
 };
 
-// True for the errors of opening a path at which no file stands: nothing there, a folder
-// there, or a path that cannot lead to a file.
-bool NamesNoFile(int inErrno)
-{
-    return inErrno == ENOENT || inErrno == ENOTDIR || inErrno == EISDIR || inErrno == ELOOP ||
-           inErrno == ENAMETOOLONG;
-}
-
 // Keeps the bytes of inFile beside it, replacing an earlier copy: a second name for the file
 // (a hard link), which costs nothing whatever its size and keeps the bytes when the save that
 // follows renames the new file over the old name; a copy only where no link can be made.
@@ -235,6 +227,16 @@ bool NamesNoFile(int inErrno)
 void KeepDamagedCopy(const File& inFile)
 {
     inFile.LinkOrCopyTo(CPreferences::GetDamagedCopyFile(inFile));
+}
+// What the last saves of the two files did; class-wide, so that they outlive the instance.
+CPreferences::SaveOutcome sLastSaveOutcome;
+CPreferences::SaveOutcome sLastNuvoSaveOutcome;
+
+CPreferences::SaveOutcome Failed(const vyrcore::filesupport::filesystem_exception& inError,
+                                 const File& inFile)
+{
+    return {CPreferences::SaveOutcome::Result::kFailed, inError.ErrorCode(),
+            inError.Path().empty() ? inFile.FullPath() : inError.Path()};
 }
 } // namespace
 
@@ -250,7 +252,7 @@ CPreferences* CPreferences::GetInstance()
         return mPrefObject;
     mPrefObject = new CPreferences();
     // Whether the current user's file exists was found out by the load just made.
-    if (mPrefObject->mPrefsFileOutcome == ReadOutcome::kNoFile)
+    if (mPrefObject->mPrefsRead.outcome == ReadOutcome::kNoFile)
     {
         delete mPrefObject;
         mPrefObject = nullptr;
@@ -425,46 +427,81 @@ UTF16String CPreferences::GetPresetsSubFolderName()
 
 // ---- Loading and saving
 
-CPreferences::ReadOutcome CPreferences::ReadPrefsFile(const File& inFile, PropList& ioList)
+CPreferences::ReadReport CPreferences::ReadPrefsFile(const File& inFile, PropList& ioList)
 {
+    ReadReport report{ReadOutcome::kNoFile, inFile, 0, false};
     if (inFile.FullPath().empty())
-        return ReadOutcome::kNoFile;
+        return report;
     // One attempt to read instead of a look first: a file that is not there fails to open
     // before the list is touched, and the system is asked once instead of twice.
     try
     {
         vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, false);
-        return ReadOutcome::kRead;
+        report.outcome = ReadOutcome::kRead;
+        return report;
     }
     catch (const vyrcore::filesupport::filesystem_exception& e)
     {
-        if (NamesNoFile(e.ErrorCode()))
-            return ReadOutcome::kNoFile;
+        report.error = e.ErrorCode();
+        if (vyrcore::filesupport::NoFileThere(e.ErrorCode()))
+            return report;
     }
     catch (...)
     {
     }
     // What the read produced stays in the list.
-    return ReadOutcome::kDamaged;
+    report.outcome = ReadOutcome::kDamaged;
+    return report;
 }
 
-void CPreferences::NoteRead(const File& inFile, ReadOutcome inOutcome)
+void CPreferences::NoteRead(const ReadReport& inReport)
 {
-    mPrefsFile = inFile;
-    mPrefsFileOutcome = inOutcome;
+    mPrefsRead = inReport;
+}
+
+CPreferences::ReadReport CPreferences::GetPrefsReadReport() const
+{
+    ReadReport report = mPrefsRead;
+    report.damagedCopyAtNextSave = report.outcome == ReadOutcome::kDamaged && !sReadOnly;
+    return report;
+}
+
+CPreferences::ReadReport CPreferences::GetNuvoReadReport() const
+{
+    ReadReport report = mNuvoRead;
+    report.damagedCopyAtNextSave = report.outcome == ReadOutcome::kDamaged && !sReadOnly;
+    return report;
+}
+
+CPreferences::SaveOutcome CPreferences::GetLastSaveOutcome()
+{
+    return sLastSaveOutcome;
+}
+
+CPreferences::SaveOutcome CPreferences::GetLastNuvoSaveOutcome()
+{
+    return sLastNuvoSaveOutcome;
+}
+
+bool CPreferences::RemovePref(const UTF8String& inKey)
+{
+    VYR_ASSERT_TEXT(mOrvoPropList != nullptr, "mOrvoPropList", "");
+    if (mOrvoPropList == nullptr)
+        return false;
+    return mOrvoPropList->Remove(inKey);
 }
 
 void CPreferences::SavePrefsFile(const File& inFile, const PropList& inList)
 {
     if (inFile.FullPath().empty())
         throw file_exception(inFile.FullPath(), "the preferences folder is not known");
-    const bool damaged = mPrefsFileOutcome == ReadOutcome::kDamaged && mPrefsFile == inFile;
+    const bool damaged = mPrefsRead.outcome == ReadOutcome::kDamaged && mPrefsRead.file == inFile;
     if (damaged && inFile.Exists())
         KeepDamagedCopy(inFile);
     vyrcore::proplist::utils::SavePropList(inFile.FullPath(), inList);
     // The file now holds a whole list, whatever its last read gave.
-    if (mPrefsFile == inFile)
-        mPrefsFileOutcome = ReadOutcome::kRead;
+    if (mPrefsRead.file == inFile)
+        mPrefsRead = ReadReport{ReadOutcome::kRead, inFile, 0, false};
 }
 
 void CPreferences::LoadPropList()
@@ -473,8 +510,8 @@ void CPreferences::LoadPropList()
     // user's preferences right after a change of user.
     PropList loaded;
     const File file = GetPrefsFile(GetCurrentUser());
-    NoteRead(file, ReadPrefsFile(file, loaded));
-    const bool found = mPrefsFileOutcome != ReadOutcome::kNoFile;
+    NoteRead(ReadPrefsFile(file, loaded));
+    const bool found = mPrefsRead.outcome != ReadOutcome::kNoFile;
     // Preferences carried over from another user's file are no snapshot of this user's: the
     // first save writes them whole.
     const bool carriedOver = !found && !(mSnapshotFile == file) && !mRootPropList.IsEmpty();
@@ -491,44 +528,52 @@ void CPreferences::LoadPropList()
 PropList* CPreferences::ReadOrvoProps(PropList& ioProps)
 {
     const File file = GetPrefsFile(GetCurrentUser());
-    NoteRead(file, ReadPrefsFile(file, ioProps));
+    NoteRead(ReadPrefsFile(file, ioProps));
     return ioProps.GetOrCreateSubList(kOrvoPrefsListKey);
 }
 
 void CPreferences::WriteAllProps(const PropList& inProps)
 {
+    sLastSaveOutcome = SaveOutcome();
     if (sReadOnly)
         return;
     const File file = GetPrefsFile(GetCurrentUser());
+    // Stays so should an error other than the file's or folder's pass to the caller.
+    sLastSaveOutcome = {SaveOutcome::Result::kFailed, 0, file.FullPath()};
     try
     {
         // Under the lock, so that a merging save in another process does not write over it.
         const FileLock lock(file);
         SavePrefsFile(file, inProps);
+        sLastSaveOutcome.result = SaveOutcome::Result::kSaved;
     }
-    catch (const file_exception&)
+    catch (const vyrcore::filesupport::filesystem_exception& e)
     {
-    }
-    catch (const dir_exception&)
-    {
+        sLastSaveOutcome = Failed(e, file);
     }
 }
 
-std::optional<PropList> CPreferences::MergedWithPrefsFile(const File& inFile)
+std::optional<PropList> CPreferences::MergedWithPrefsFile(const File& inFile, bool& outUnchanged)
 {
+    outUnchanged = false;
     if (!(mSnapshotFile == inFile))
         return std::nullopt;
     PropList onDisk;
     // Noted, so that a file found damaged now is kept before the save replaces it.
-    NoteRead(inFile, ReadPrefsFile(inFile, onDisk));
-    if (mPrefsFileOutcome != ReadOutcome::kRead)
+    NoteRead(ReadPrefsFile(inFile, onDisk));
+    if (mPrefsRead.outcome != ReadOutcome::kRead)
         return std::nullopt;
+    // The merge touches only the "Orvo" list; a file without one gets one.
+    const PropList* filed = onDisk.GetSubList(kOrvoPrefsListKey);
+    const std::optional<PropList> before =
+        filed != nullptr ? std::optional<PropList>(*filed) : std::nullopt;
     PropList* orvo = onDisk.GetOrCreateSubList(kOrvoPrefsListKey);
     // The defaults filled in while loading go only where the file still holds what it held
     // then: a value that another process saved meanwhile is a real one and stays.
     orvo->ApplyChanges(mFiledOrvoPropList, mSavedOrvoPropList, PropList::OnConflict::kKeepThis);
     // What this process set or removed wins: the last save of a key decides its value.
     orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList, PropList::OnConflict::kTakeChanged);
+    outUnchanged = before && *before == *orvo;
     return onDisk;
 }
 
@@ -536,6 +581,7 @@ void CPreferences::SaveCurrentPrefs()
 {
     // A read-only store moves no credential either: the secure store is written only by a save
     // that may also write the file.
+    sLastSaveOutcome = SaveOutcome();
     if (mOrvoPropList == nullptr || sReadOnly)
         return;
     MoveCredentialsToSecureStore();
@@ -543,22 +589,28 @@ void CPreferences::SaveCurrentPrefs()
     if (*mOrvoPropList == mSavedOrvoPropList)
         return;
     const File file = GetPrefsFile(GetCurrentUser());
+    // Stays so should an error other than the file's or folder's pass to the caller.
+    sLastSaveOutcome = {SaveOutcome::Result::kFailed, 0, file.FullPath()};
     try
     {
         // From reading the file again to renaming the new one over it, no other process saves.
         const FileLock lock(file);
-        const std::optional<PropList> merged = MergedWithPrefsFile(file);
-        SavePrefsFile(file, merged ? *merged : mRootPropList);
+        bool unchanged = false;
+        const std::optional<PropList> merged = MergedWithPrefsFile(file, unchanged);
+        // Where the file holds this process's changes already, writing it again would change
+        // nothing but its identity.
+        if (!unchanged)
+            SavePrefsFile(file, merged ? *merged : mRootPropList);
         mSavedOrvoPropList = *mOrvoPropList;
         mFiledOrvoPropList = mSavedOrvoPropList;
         mSnapshotFile = file;
+        sLastSaveOutcome = unchanged ? SaveOutcome()
+                                     : SaveOutcome{SaveOutcome::Result::kSaved, 0, file.FullPath()};
     }
-    catch (const file_exception&)
+    catch (const vyrcore::filesupport::filesystem_exception& e)
     {
         // The old file stays as it was and the snapshot is unchanged: the next save retries.
-    }
-    catch (const dir_exception&)
-    {
+        sLastSaveOutcome = Failed(e, file);
     }
 }
 
@@ -580,7 +632,7 @@ int CPreferences::ClearPreferences()
     prefDir.Delete();
     mSavedOrvoPropList.Clear();
     mFiledOrvoPropList.Clear();
-    NoteRead(File(), ReadOutcome::kNoFile);
+    NoteRead(ReadReport());
     return 0;
 }
 
@@ -591,21 +643,27 @@ void CPreferences::LoadNuvoSettings()
     if (!mNuvoPropList.IsEmpty())
         return;
     // Unreadable settings give no current user, and the file is kept before it is replaced.
-    mNuvoSettingsOutcome = ReadPrefsFile(PrefsFolderFile(kNuvoPrefsFileName), mNuvoPropList);
+    mNuvoRead = ReadPrefsFile(PrefsFolderFile(kNuvoPrefsFileName), mNuvoPropList);
     mSavedNuvoPropList = mNuvoPropList;
 }
 
 void CPreferences::SaveNuvoSettings()
 {
+    sLastNuvoSaveOutcome = SaveOutcome();
     if (sReadOnly)
         return;
     VYR_ASSERT_TEXT(sSystemPrefDir.Exists(), "sSystemPrefDir.Exists()", "");
     const File file = PrefsFolderFile(kNuvoPrefsFileName);
+    sLastNuvoSaveOutcome = {SaveOutcome::Result::kFailed, 0, file.FullPath()};
     if (!file.Exists())
     {
         try
         {
             file.Create(false);
+        }
+        catch (const vyrcore::filesupport::filesystem_exception& e)
+        {
+            sLastNuvoSaveOutcome = Failed(e, file);
         }
         catch (...)
         {
@@ -621,19 +679,32 @@ void CPreferences::SaveNuvoSettings()
         // damaged one kept first.
         const FileLock lock(file);
         PropList onDisk;
-        const bool merging = ReadPrefsFile(file, onDisk) == ReadOutcome::kRead;
+        const bool merging = ReadPrefsFile(file, onDisk).outcome == ReadOutcome::kRead;
+        bool unchanged = false;
         if (merging)
+        {
+            const PropList before = onDisk;
             onDisk.ApplyChanges(mSavedNuvoPropList, mNuvoPropList,
                                 PropList::OnConflict::kTakeChanged);
-        else if (mNuvoSettingsOutcome == ReadOutcome::kDamaged)
+            unchanged = onDisk == before;
+        }
+        else if (mNuvoRead.outcome == ReadOutcome::kDamaged)
             KeepDamagedCopy(file);
-        vyrcore::proplist::utils::SavePropList(file.FullPath(), merging ? onDisk : mNuvoPropList);
-        mNuvoSettingsOutcome = ReadOutcome::kRead;
+        if (!unchanged)
+            vyrcore::proplist::utils::SavePropList(file.FullPath(),
+                                                   merging ? onDisk : mNuvoPropList);
+        mNuvoRead = ReadReport{ReadOutcome::kRead, file, 0, false};
         mSavedNuvoPropList = mNuvoPropList;
+        sLastNuvoSaveOutcome = unchanged ? SaveOutcome()
+                                         : SaveOutcome{SaveOutcome::Result::kSaved, 0, file.FullPath()};
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        // The settings file keeps its old content.
+        sLastNuvoSaveOutcome = Failed(e, file);
     }
     catch (...)
     {
-        // The settings file keeps its old content.
     }
 }
 

@@ -541,3 +541,102 @@ TEST(SearchFreeName, SkipsListedNumbersUntestedAndTestsTheRestInFull)
     EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"number < max"});
 }
 } // namespace
+
+namespace
+{
+// Every entry under inRoot, so that a look that made something shows.
+std::set<std::string> TreeOf(const fs::path& inRoot)
+{
+    std::set<std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(inRoot))
+        tree.insert(entry.path().string());
+    return tree;
+}
+} // namespace
+
+TEST_F(NamingTest, TheLookOnlyFormGivesTheMakingFormsNameAndMakesNothing)
+{
+    using From = UniqueName::OutputFolderChoice::From;
+    const fs::path home = orvo::test::TestHome();
+    const fs::path media = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(home / "afile", "");
+    fs::create_symlink(home / "gone", home / "dangling");
+
+    struct Case
+    {
+        const char* what;
+        fs::path preferred; // empty: the preference is off
+        From from;
+        bool made;
+    };
+    const Case cases[] = {
+        {"no preferred folder", {}, From::kSource, false},
+        {"an existing preferred folder", home / "exists", From::kPreferred, false},
+        {"a missing one", home / "missing", From::kPreferred, true},
+        {"a missing one with missing parents", home / "a" / "b" / "c", From::kPreferred, true},
+        {"a file on its way", home / "afile" / "c", From::kSource, false},
+        {"a file at its path", home / "afile", From::kSource, false},
+        {"a dangling link at its path", home / "dangling", From::kSource, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home / "exists");
+        fs::remove_all(home / "missing");
+        fs::remove_all(home / "a");
+        fs::create_directories(home / "exists");
+        // A taken name in each candidate folder, so that the numbering is compared too.
+        orvo::test::WriteFileBytes(home / "exists" / "clip.mp4", "");
+        orvo::test::WriteFileBytes(media / "clip.mp4", "");
+        SetPrefs(true, !c.preferred.empty(), U16(c.preferred.string()));
+        const UTF16String source = U16((media / "clip.mov").string());
+
+        const std::set<std::string> before = TreeOf(home);
+        const UniqueName::OutputFolderChoice looked =
+            UniqueName::ChooseAutomaticOutputFolder(source, u"", true);
+        const UTF16String lookedName =
+            UniqueName::GenerateAutomaticFileNameLookOnly(source, u"mp4", {}, u"", u"", {});
+        EXPECT_EQ(TreeOf(home), before) << "looking made nothing";
+
+        const UTF16String madeName =
+            UniqueName::GenerateAutomaticFileName(source, u"mp4", {}, u"", u"", {});
+        EXPECT_EQ(lookedName, madeName);
+        EXPECT_EQ(looked.from, c.from);
+        EXPECT_EQ(looked.madePreferredFolder, c.made);
+        EXPECT_EQ(U8(looked.preferredFolder), c.preferred.string());
+        EXPECT_EQ(U8(looked.folder.FullPath()),
+                  (c.from == From::kPreferred ? c.preferred : media).string());
+        const bool madeNow = c.made && fs::is_directory(c.preferred);
+        EXPECT_EQ(madeNow, c.made) << "the making form made the folder the look foretold";
+    }
+
+    const UniqueName::OutputFolderChoice given =
+        UniqueName::ChooseAutomaticOutputFolder(u"/media/clip.mov", Out(""), true);
+    EXPECT_EQ(given.from, From::kGiven);
+    EXPECT_EQ(given.preferredFolder, u"");
+}
+
+TEST_F(NamingTest, ANameIsTakenWhenReservedOnDiskOrRelated)
+{
+    Prepare({"file.mp4", "->dangling.mp4", "folder.mp4/"}, {"reserved.mp4"});
+    struct Case
+    {
+        const char* name;
+        std::vector<UTF16String> related;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"free.mp4", {}, false},
+        {"file.mp4", {}, true},
+        {"dangling.mp4", {}, true},
+        {"folder.mp4", {}, true},
+        {"reserved.mp4", {}, true},
+        {"related.mp4", {UpperAscii(Out("related.mp4"))}, true},
+        {"free.mp4", {Out("related.mp4")}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UniqueName::IsOutputNameTaken(Out(c.name), c.related), c.taken);
+    }
+}

@@ -1308,3 +1308,195 @@ TEST_F(PreferencesTest, ThePreferenceFileIsReadByAStandardPropertyListTool)
     ASSERT_EQ(std::system(toXML.c_str()), 0);
     EXPECT_EQ(ReadList(back), ReadList(PrefsFile())) << "every key with its type and value";
 }
+
+// ---- What a save and a read report
+
+using SaveResult = CPreferences::SaveOutcome::Result;
+
+TEST_F(PreferencesTest, ASaveWithNothingToWriteIsASuccessAndTouchesNothing)
+{
+    // The default value again: nothing differs from what was loaded.
+    Prefs().SetPref(kPrefKey_IncrementOutputFilePath, true);
+    CPreferences::Terminate();
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kNothingToSave);
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().path, u"");
+    EXPECT_FALSE(fs::exists(PrefsFile()));
+
+    // A value that another process saved since the load, set here too: the merge leaves the
+    // file as it is, so it is not written again.
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/old"));
+    CPreferences::Terminate();
+    ASSERT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kSaved);
+    Prefs(); // loaded
+    ChangeFileUnderneath(PrefsFile(), [](proplist::PropList& ioRoot)
+                         { ioRoot.GetSubList("Orvo")->SetValue("OutputFilePath", u"/theirs"); });
+    const TreeState before = StateOf(TestHome());
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/theirs"));
+    Prefs().SaveCurrentPrefs();
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kNothingToSave);
+    EXPECT_EQ(StateOf(TestHome()), before);
+}
+
+TEST_F(PreferencesTest, ASaveTellsTheFileItWroteAfterTheStoreIsGone)
+{
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    CPreferences::Terminate();
+    const CPreferences::SaveOutcome saved = CPreferences::GetLastSaveOutcome();
+    EXPECT_EQ(saved.result, SaveResult::kSaved);
+    EXPECT_EQ(saved.error, 0);
+    EXPECT_EQ(U8(saved.path), PrefsFile().string());
+    EXPECT_EQ(TextIn(ReadOrvo(PrefsFile()), "OutputFilePath"), u"/new");
+
+    // The next save replaces the outcome.
+    Prefs(); // loaded
+    CPreferences::Terminate();
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kNothingToSave);
+}
+
+TEST_F(PreferencesTest, AFailedSaveTellsTheErrnoAndThePathThatFailed)
+{
+    // A file where the user's folder should be.
+    WriteNuvoUser("alice");
+    WriteFile(PrefsDir() / "alice", "not a folder");
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/new"));
+    Prefs().SaveCurrentPrefs();
+    const CPreferences::SaveOutcome failed = CPreferences::GetLastSaveOutcome();
+    EXPECT_EQ(failed.result, SaveResult::kFailed);
+    EXPECT_EQ(failed.error, ENOTDIR);
+    EXPECT_TRUE(U8(failed.path).starts_with((PrefsDir() / "alice").string())) << U8(failed.path);
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "alice"), "not a folder");
+
+    // The same for the settings file: a folder with something in it stands at its path.
+    fs::remove(PrefsDir() / "OrvoNuvoprefs");
+    fs::create_directories(PrefsDir() / "OrvoNuvoprefs" / "blocker");
+    Prefs().SetCurrentUser(u"bob", u"");
+    const CPreferences::SaveOutcome nuvo = CPreferences::GetLastNuvoSaveOutcome();
+    EXPECT_EQ(nuvo.result, SaveResult::kFailed);
+    EXPECT_EQ(nuvo.error, EISDIR);
+    EXPECT_EQ(U8(nuvo.path), (PrefsDir() / "OrvoNuvoprefs").string());
+}
+
+TEST_F(PreferencesTest, TheSettingsSaveTellsWhatItDid)
+{
+    Prefs().SetCurrentUser(u"alice", u"today");
+    EXPECT_EQ(CPreferences::GetLastNuvoSaveOutcome().result, SaveResult::kSaved);
+    EXPECT_EQ(U8(CPreferences::GetLastNuvoSaveOutcome().path),
+              (PrefsDir() / "OrvoNuvoprefs").string());
+    const TreeState before = StateOf(TestHome());
+
+    Prefs().SetCurrentUser(u"alice", u"today"); // what the file holds already
+    EXPECT_EQ(CPreferences::GetLastNuvoSaveOutcome().result, SaveResult::kNothingToSave);
+    EXPECT_EQ(StateOf(TestHome()), before);
+}
+
+TEST_F(PreferencesTest, ARemovalMergesWithWhatAnotherProcessSaved)
+{
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"
+                                    "<key>ScratchDiskLocation</key><string>/old</string>"));
+    EXPECT_FALSE(Prefs().RemovePref("NoSuchKey"));
+    EXPECT_TRUE(Prefs().RemovePref(kPrefKey_OutputFilePath));
+    UTF16String text;
+    EXPECT_FALSE(Prefs().GetPref(kPrefKey_OutputFilePath, text)) << "gone from memory at once";
+    ChangeFileUnderneath(PrefsFile(),
+                         [](proplist::PropList& ioRoot)
+                         {
+                             proplist::PropList* orvo = ioRoot.GetSubList("Orvo");
+                             orvo->SetValue("ScratchDiskLocation", u"/theirs");
+                             orvo->SetValue("DelayStartTime", 5.0);
+                         });
+    Prefs().SaveCurrentPrefs();
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kSaved);
+
+    const proplist::PropList orvo = ReadOrvo(PrefsFile());
+    EXPECT_FALSE(orvo.Has("OutputFilePath")) << "the removal reached the file";
+    EXPECT_EQ(TextIn(orvo, "ScratchDiskLocation"), u"/theirs");
+    EXPECT_TRUE(orvo.Has("DelayStartTime")) << "what the other process added stays";
+
+    // Removing a key the file no longer holds changes nothing there.
+    ChangeFileUnderneath(PrefsFile(), [](proplist::PropList& ioRoot)
+                         { ioRoot.GetSubList("Orvo")->Remove("ScratchDiskLocation"); });
+    const TreeState before = StateOf(TestHome());
+    EXPECT_TRUE(Prefs().RemovePref(kPrefKey_ScratchDiskLocation));
+    Prefs().SaveCurrentPrefs();
+    EXPECT_EQ(CPreferences::GetLastSaveOutcome().result, SaveResult::kNothingToSave);
+    EXPECT_EQ(StateOf(TestHome()), before);
+}
+
+TEST_F(PreferencesTest, TheReadReportTellsWhatStandsAtTheFilesPath)
+{
+    using Outcome = CPreferences::ReadOutcome;
+    struct Case
+    {
+        const char* what;
+        void (*make)(const fs::path& inPath);
+        Outcome outcome;
+        int error;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, Outcome::kNoFile, ENOENT},
+        {"a folder", [](const fs::path& inPath) { fs::create_directories(inPath / "x"); },
+         Outcome::kNoFile, EISDIR},
+        {"a dangling link",
+         [](const fs::path& inPath) { fs::create_symlink(inPath.parent_path() / "gone", inPath); },
+         Outcome::kNoFile, ENOENT},
+        {"a link loop", [](const fs::path& inPath) { fs::create_symlink(inPath, inPath); },
+         Outcome::kNoFile, ELOOP},
+        {"a link to a name too long for any file",
+         [](const fs::path& inPath) { fs::create_symlink("/" + std::string(300, 'n'), inPath); },
+         Outcome::kNoFile, ENAMETOOLONG},
+        {"bad XML",
+         [](const fs::path& inPath) { orvo::test::WriteFileBytes(inPath, "<plist><dict>"); },
+         Outcome::kDamaged, 0},
+        {"a whole file", [](const fs::path& inPath) { orvo::test::WriteFileBytes(inPath, OrvoFile("")); },
+         Outcome::kRead, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // In a child, each with a fresh store of its own over the same home.
+        const int status = orvo::test::WaitChild(orvo::test::StartChild(
+            [&]
+            {
+                fs::remove_all(PrefsDir());
+                fs::create_directories(PrefsDir());
+                c.make(PrefsFile());
+                const CPreferences::ReadReport report = Prefs().GetPrefsReadReport();
+                const bool right = report.outcome == c.outcome && report.error == c.error &&
+                                   U8(report.file.FullPath()) == PrefsFile().string() &&
+                                   report.damagedCopyAtNextSave == (c.outcome == Outcome::kDamaged);
+                if (!right)
+                    std::fprintf(stderr, "outcome %d error %d damagedCopy %d\n",
+                                 static_cast<int>(report.outcome), report.error,
+                                 report.damagedCopyAtNextSave);
+                return right ? 0 : 1;
+            }));
+        EXPECT_EQ(orvo::test::ExitCode(status), 0);
+    }
+}
+
+// Root reads every file, so the unreadable file is read by an unprivileged child.
+TEST_F(PreferencesTest, AnUnreadableFileIsReportedDamaged)
+{
+    constexpr uid_t kNobody = 65534;
+    WriteFile(PrefsFile(), OrvoFile(""));
+    fs::permissions(PrefsFile(), fs::perms::none);
+    if (geteuid() == 0)
+    {
+        // The unprivileged child must reach the file.
+        for (fs::path folder = PrefsDir(); folder != TestHome().parent_path();
+             folder = folder.parent_path())
+            fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    }
+    const int status = orvo::test::WaitChild(orvo::test::StartChild(
+        [&]
+        {
+            if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                return 3;
+            CPreferences::SetReadOnly(true);
+            const CPreferences::ReadReport report = Prefs().GetPrefsReadReport();
+            return report.outcome == CPreferences::ReadOutcome::kDamaged && report.error == EACCES
+                       ? 0
+                       : 1;
+        }));
+    EXPECT_EQ(orvo::test::ExitCode(status), 0);
+}

@@ -74,6 +74,53 @@ ORVO_API UTF16String GenerateAutomaticFileName(const UTF16String& inSourcePath,
                                                const UTF16String& inOutputTitle,
                                                const std::vector<UTF16String>& inOtherPaths);
 
+// GenerateAutomaticFileName's answer without touching the disk beyond looking: no folder is
+// made. Where the preferred folder is missing and would be made, the path is the one the
+// making form gives once it has made it (the folder is empty then, so no name in it is taken
+// on disk); where it could not be made, the source's folder's. For a preview ("what would an
+// encoding write") that must never disagree with the encoding itself.
+ORVO_API UTF16String GenerateAutomaticFileNameLookOnly(
+    const UTF16String& inSourcePath, const UTF16String& inExtension,
+    const std::vector<UTF16String>& inOtherExtensions, const UTF16String& inOutputFolder,
+    const UTF16String& inOutputTitle, const std::vector<UTF16String>& inOtherPaths);
+
+// The folder GenerateAutomaticFileName puts an output in, and how it came to it.
+struct OutputFolderChoice
+{
+    enum class From
+    {
+        kGiven,     // the caller's inOutputFolder
+        kPreferred, // the preferred folder ("OutputFilePath")
+        kSource,    // the source's folder
+    };
+    vyrcore::filesupport::Dir folder;
+    From from = From::kSource;
+    // "OutputFilePath" while "UseOutputFilePath" is on, whether or not it is used: with
+    // kSource and this not empty, the preferred folder could not be made. Empty when no
+    // preferred folder is in use, and with kGiven.
+    UTF16String preferredFolder;
+    // The preferred folder was missing and has been made (in look-only use: would be made,
+    // with every missing folder above it).
+    bool madePreferredFolder = false;
+};
+
+// The choice of folder of GenerateAutomaticFileName for inSourcePath: inOutputFolder when
+// given; else the preferred folder when in use and it exists or can be made; else the source's
+// folder. With inLookOnly nothing is made: a missing preferred folder is taken when making it
+// would succeed, that is when the nearest existing folder on its way up is a folder this
+// process may make folders in (a file or a dangling link there, or no access, makes the
+// making fail), and the folder's path is the same as the making form's.
+ORVO_API OutputFolderChoice ChooseAutomaticOutputFolder(const UTF16String& inSourcePath,
+                                                        const UTF16String& inOutputFolder,
+                                                        bool inLookOnly);
+
+// GenerateAutomaticFileName's test of a name: true when inName is reserved (AddName), when
+// something occupies it on disk (a dangling symbolic link included), or when it equals one of
+// inRelatedPaths. Reserved names and related paths are compared with letter case folded. Looks
+// only.
+ORVO_API bool IsOutputNameTaken(const UTF16String& inName,
+                                const std::vector<UTF16String>& inRelatedPaths);
+
 // Reserves inName (one more reservation when it is already reserved). Letter case is folded;
 // nothing else about the path is normalised, so "/out/" and "/out" are different names. An
 // empty name is ignored.

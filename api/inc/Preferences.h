@@ -139,6 +139,60 @@ const UTF16String kEmptyUTF16String;
 class ORVO_API CPreferences
 {
 public:
+    // ---- What reading and saving the files gave
+    //
+    // The store absorbs file and folder errors (see the top of the file); these reports tell
+    // a caller that must know (an inspection tool, a diagnostic) what happened.
+
+    // What reading a preference file (or the cloud-account settings) gave. Whether a path
+    // holds no file to read is decided by vyrcore::filesupport::NoFileThere.
+    enum class ReadOutcome
+    {
+        kNoFile,  // nothing to read there (nothing, a folder, a dangling link ...); not an error
+        kRead,    // the whole file was read
+        kDamaged, // something stands there that could not be read, or not to its end
+    };
+    struct ReadReport
+    {
+        ReadOutcome outcome = ReadOutcome::kNoFile;
+        // The file read; an empty path while the preferences folder is unknown.
+        vyrcore::filesupport::File file;
+        // The errno that the read failed with (for kNoFile the one that said so); 0 when the
+        // file was read, or when it was read whole but holds no well-formed property list.
+        int error = 0;
+        // True when the next save that writes this file first keeps its bytes beside it (as
+        // GetDamagedCopyFile names): the file is damaged and the store may write.
+        bool damagedCopyAtNextSave = false;
+    };
+    // The last read of the current user's preference file: at the load, or when a save or
+    // ReadOrvoProps read it again. A successful save makes it kRead.
+    ReadReport GetPrefsReadReport() const;
+    // The read of the cloud-account settings at the load, made kRead by a successful save.
+    ReadReport GetNuvoReadReport() const;
+
+    // What the last save of a file did. Kept class-wide until the next save of that file, so
+    // that it can be asked for after the instance that saved has gone (Terminate saves).
+    struct SaveOutcome
+    {
+        enum class Result
+        {
+            // Nothing written, and not an error: nothing changed, the file holds this
+            // process's changes already, or the store is read-only. Also before any save.
+            kNothingToSave,
+            kSaved,  // the file was written
+            kFailed, // the file keeps what it held; error and path tell why
+        };
+        Result result = Result::kNothingToSave;
+        // The errno of the failure; 0 for a failure that did not come from the system.
+        int error = 0;
+        // The file saved, or the file or folder that failed; empty when nothing was written.
+        UTF16String path;
+    };
+    // The preference file's: SaveCurrentPrefs (also run by Terminate) and WriteAllProps.
+    static SaveOutcome GetLastSaveOutcome();
+    // "OrvoNuvoprefs"'s: SaveNuvoSettings (run by SetCurrentUser).
+    static SaveOutcome GetLastNuvoSaveOutcome();
+
     // The single instance, created (and loaded) on first use; never null. A first call must
     // not run concurrently with any other use of the store.
     static CPreferences* GetInstance();
@@ -207,6 +261,11 @@ public:
             return false;
         return mOrvoPropList->SetValue(inKey, inValue);
     }
+    // Removes inKey from the "Orvo" list; memory only, like SetPref. A removal is a change like
+    // any other: the next save takes the key out of the file and keeps what other processes
+    // saved meanwhile. False, and nothing changes, when the list holds no inKey (after
+    // ClearPreferences, with the assertion "mOrvoPropList").
+    bool RemovePref(const UTF8String& inKey);
 
     // Loads the current user's preference file into the store and fills in the defaults.
     // When that user has no file, the preferences in memory stay and become the new user's.
@@ -216,11 +275,16 @@ public:
     // returns its "Orvo" sub-list, made empty when missing. Read errors are absorbed.
     PropList* ReadOrvoProps(PropList& ioProps);
     // Writes inProps as the current user's whole preference file, under the lock of the
-    // store's saves. File and folder errors are absorbed.
+    // store's saves. It does not merge: the file becomes exactly inProps, so whatever another
+    // process saved since inProps was read is lost (the last writer wins). Changes that must
+    // keep other processes' saves go through SetPref, RemovePref and SaveCurrentPrefs. File and
+    // folder errors are absorbed; the outcome is kept for GetLastSaveOutcome like a save's.
     void WriteAllProps(const PropList& inProps);
     // Saves the preference file when the "Orvo" list changed since the last load or save,
     // merging this process's changes into what the file holds now (see the top of the file);
-    // does nothing after ClearPreferences.
+    // does nothing after ClearPreferences. Where the merge leaves the file's content as it is
+    // (this process's changes are what the file holds already), nothing is written. What the
+    // save did is kept for GetLastSaveOutcome.
     void SaveCurrentPrefs();
     // A full reset: empties the store and deletes the preferences folder with everything in
     // it. Refused (an assertion, nothing changes, result -1) unless the core library's
@@ -331,23 +395,19 @@ private:
     CPreferences(const CPreferences&) = delete;
     CPreferences& operator=(const CPreferences&) = delete;
 
-    // What reading a preference file gave.
-    enum class ReadOutcome
-    {
-        kNoFile,  // nothing to read there; the list is untouched
-        kRead,    // the whole file was read
-        kDamaged, // the read failed part-way; what it produced stays in the list
-    };
-    // Reads inFile into ioList (merged). Every failure is absorbed into the outcome.
-    static ReadOutcome ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
+    // Reads inFile into ioList (merged); a damaged file leaves what the read produced. Every
+    // failure is absorbed into the report.
+    static ReadReport ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
     // Remembers what the last read of the current user's preference file gave.
-    void NoteRead(const vyrcore::filesupport::File& inFile, ReadOutcome inOutcome);
+    void NoteRead(const ReadReport& inReport);
     // What a save of the preferences writes to inFile: the file as it stands now, with the
     // changes that this process made to the "Orvo" list since its snapshot applied to it (each
     // entry set or removed; a sub-list is one entry), so that what other processes saved
     // meanwhile stays. Empty when the file has nothing to merge with (missing, damaged, or not
-    // the file the snapshot came from): the whole list in memory is written then.
-    std::optional<PropList> MergedWithPrefsFile(const vyrcore::filesupport::File& inFile);
+    // the file the snapshot came from): the whole list in memory is written then. outUnchanged
+    // tells that the merge changed nothing in what the file holds.
+    std::optional<PropList> MergedWithPrefsFile(const vyrcore::filesupport::File& inFile,
+                                                bool& outUnchanged);
     // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
     // library's file or folder error on failure.
     void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
@@ -375,10 +435,9 @@ private:
     PropList mSavedNuvoPropList;
     // The current user's preference file as last read, and what that read gave. A damaged
     // file's bytes are kept before a save replaces it.
-    vyrcore::filesupport::File mPrefsFile;
-    ReadOutcome mPrefsFileOutcome = ReadOutcome::kNoFile;
+    ReadReport mPrefsRead;
     // What the last read of the cloud-account settings file gave, with the same meaning.
-    ReadOutcome mNuvoSettingsOutcome = ReadOutcome::kNoFile;
+    ReadReport mNuvoRead;
 
     // The credential step of SaveCurrentPrefs: moves the texts that the "Orvo" list holds
     // under declared names into the secure store, each removed once the store holds one.

@@ -126,6 +126,12 @@ std::mutex sAllUsersMutex;
 UTF16String sAllUsersOverride;
 } // namespace
 
+bool NoFileThere(int inErrno)
+{
+    return inErrno == ENOENT || inErrno == ENOTDIR || inErrno == EISDIR || inErrno == ELOOP ||
+           inErrno == ENAMETOOLONG;
+}
+
 file_exception FileError(const UTF16String& inPath, std::string_view inWhat, int inErrno)
 {
     return SystemError<file_exception>(inPath, inWhat, inErrno);

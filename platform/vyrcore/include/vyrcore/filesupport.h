@@ -58,6 +58,18 @@ public:
 file_exception FileError(const UTF16String& inPath, std::string_view inWhat, int inErrno);
 dir_exception DirError(const UTF16String& inPath, std::string_view inWhat, int inErrno);
 
+// The one rule for "no file to read here": true for the errors with which opening a path for
+// reading fails while no file stands there, so that a reader may take the path as holding no
+// file rather than a damaged one. They are:
+//   ENOENT        nothing at the path, or a dangling symbolic link;
+//   ENOTDIR       a part of the path on the way is not a folder;
+//   EISDIR        a folder stands at the path;
+//   ELOOP         symbolic links that never end in a file;
+//   ENAMETOOLONG  a path (or a link's target) too long to name any file.
+// Any other error (EACCES, EIO, EINVAL for a pipe or a device ...) means that something stands
+// there that could not be read: a damaged or unreadable file, not a missing one.
+bool NoFileThere(int inErrno);
+
 // The system's form of inPath (vyrcore::paths::SystemPath) for an operation about to act on
 // it. A path that has none raises file_exception, or dir_exception, with EINVAL.
 std::string FileSystemPath(const UTF16String& inPath);
