@@ -473,6 +473,11 @@ CPreferences::ReadReport CPreferences::GetNuvoReadReport() const
     return report;
 }
 
+PropList CPreferences::GetFiledPrefs() const
+{
+    return mFiledOrvoPropList;
+}
+
 CPreferences::SaveOutcome CPreferences::GetLastSaveOutcome()
 {
     return sLastSaveOutcome;

@@ -1500,3 +1500,19 @@ TEST_F(PreferencesTest, AnUnreadableFileIsReportedDamaged)
         }));
     EXPECT_EQ(orvo::test::ExitCode(status), 0);
 }
+
+TEST_F(PreferencesTest, TheFiledListIsTheFilesWithoutTheDefaults)
+{
+    EXPECT_TRUE(Prefs().GetFiledPrefs().IsEmpty()) << "no file";
+    CPreferences::Terminate();
+
+    WriteFile(PrefsFile(), OrvoFile("<key>OutputFilePath</key><string>/old</string>"
+                                    "<key>WarnOnRemove</key><integer>3</integer>"));
+    const proplist::PropList filed = Prefs().GetFiledPrefs();
+    EXPECT_EQ(TextIn(filed, "OutputFilePath"), u"/old");
+    EXPECT_EQ(filed.Kind("WarnOnRemove"), proplist::ValueKind::kInteger)
+        << "the file's value of another type, not the default put in its place";
+    EXPECT_FALSE(filed.Has("IncrementOutputFilePath"));
+    bool warn = false;
+    EXPECT_TRUE(Prefs().GetPref(kPrefKey_WarnOnRemove, warn));
+}

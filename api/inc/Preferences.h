@@ -169,6 +169,11 @@ public:
     ReadReport GetPrefsReadReport() const;
     // The read of the cloud-account settings at the load, made kRead by a successful save.
     ReadReport GetNuvoReadReport() const;
+    // The "Orvo" list as the current user's preference file held it at the last load, without
+    // the defaults filled in; after a save, the list this process saved (other processes'
+    // entries merged into the file meanwhile appear at the next load). Where no file was read
+    // (see GetPrefsReadReport), the list as it stood before the defaults: empty in a new store.
+    PropList GetFiledPrefs() const;
 
     // What the last save of a file did. Kept class-wide until the next save of that file, so
     // that it can be asked for after the instance that saved has gone (Terminate saves).
