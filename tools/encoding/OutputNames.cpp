@@ -30,7 +30,8 @@ bool Exists(const std::string& inPath)
     return lstat(inPath.c_str(), &info) == 0;
 }
 
-// The nearest folder of inPath (itself included) that exists; "" when none does.
+// The nearest path on the way up from inPath (itself included) where something exists; ""
+// when there is none.
 std::string ExistingAncestor(std::string inPath)
 {
     while (!inPath.empty() && !Exists(inPath))
@@ -80,12 +81,19 @@ std::string OutputNamer::PreferredFolderWarning() const
         return "the preferred output folder '" + folder +
                "' is not an absolute path (\"~\" is not expanded): it is taken inside the "
                "current folder";
-    if (IsFolder(folder))
-        return {};
+    // Whether the library takes the preferred folder does not depend on the source, which
+    // only names the folder used instead.
+    const un::OutputFolderChoice choice =
+        un::ChooseAutomaticOutputFolder(mPreferredFolder, {}, true);
+    // The rest explains the library's choice: where on the way up the folder stops.
     const std::string ancestor = ExistingAncestor(folder);
-    if (!IsFolder(ancestor))
+    if (choice.from != un::OutputFolderChoice::From::kPreferred)
         return "the preferred output folder " + folder + " cannot be made (" + ancestor +
-               " is not a folder): the outputs go next to their sources";
+               (IsFolder(ancestor) ? " does not let this user make folders in it"
+                                   : " is not a folder") +
+               "): the outputs go next to their sources";
+    if (!choice.madePreferredFolder)
+        return {};
     const auto slash = folder.find_last_of('/');
     const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
     if (ancestor != parent)
@@ -94,28 +102,16 @@ std::string OutputNamer::PreferredFolderWarning() const
     return {};
 }
 
-UTF16String OutputNamer::FolderFor(const OutputRequest& inRequest) const
-{
-    if (!inRequest.folder.empty() || !mLookOnly || mPreferredFolder.empty())
-        return inRequest.folder;
-    const std::string folder = U8(mPreferredFolder);
-    if (IsFolder(folder))
-        return {};
-    // The library would make the folder, or fall back to the source's folder when it cannot:
-    // the plan names the folder it would use, which the library takes as it is.
-    if (IsFolder(ExistingAncestor(folder)))
-        return mPreferredFolder;
-    return vyrcore::filesupport::File(inRequest.source).Parent().FullPath();
-}
-
 UTF16String OutputNamer::Generate(const OutputRequest& inRequest, const UTF16String& inTitle,
                                   std::string& outError)
 {
     try
     {
-        UTF16String path =
-            un::GenerateAutomaticFileName(inRequest.source, inRequest.ext, inRequest.otherExts,
-                                          FolderFor(inRequest), inTitle, inRequest.otherPaths);
+        // The look-only form gives the same name without making the preferred folder.
+        const auto generate =
+            mLookOnly ? un::GenerateAutomaticFileNameLookOnly : un::GenerateAutomaticFileName;
+        UTF16String path = generate(inRequest.source, inRequest.ext, inRequest.otherExts,
+                                    inRequest.folder, inTitle, inRequest.otherPaths);
         if (path.empty())
             outError = "no free output name";
         return path;
@@ -134,17 +130,6 @@ UTF16String OutputNamer::Reserve(const UTF16String& inName)
     return inName;
 }
 
-bool OutputNamer::Taken(const UTF16String& inName) const
-{
-    if (Exists(U8(inName)))
-        return true;
-    const UTF16String lower = vyrcore::string::ToLowerCase(inName);
-    for (const auto& reserved : mReserved)
-        if (vyrcore::string::ToLowerCase(reserved) == lower)
-            return true;
-    return false;
-}
-
 PlannedOutput OutputNamer::Choose(const OutputRequest& inRequest, std::string& outError)
 {
     const UTF16String chosen = Generate(inRequest, inRequest.title, outError);
@@ -159,7 +144,7 @@ PlannedOutput OutputNamer::Choose(const OutputRequest& inRequest, std::string& o
     // numbered the same way when it is in use.
     Reserve(chosen);
     planned.title = TitleOf(planned.path, hasExtension);
-    if (!mNumbering || !Taken(planned.path))
+    if (!mNumbering || !un::IsOutputNameTaken(planned.path, inRequest.otherPaths))
         Reserve(planned.path);
     else if (!Next(inRequest, planned, outError))
         return {};

@@ -65,10 +65,6 @@ private:
     UTF16String Generate(const OutputRequest& inRequest, const UTF16String& inTitle,
                          std::string& outError);
     UTF16String Reserve(const UTF16String& inName);
-    bool Taken(const UTF16String& inName) const;
-    // The folder to hand the library for inRequest: inRequest's own, or in look-only use the
-    // one the library would make.
-    UTF16String FolderFor(const OutputRequest& inRequest) const;
 
     bool mLookOnly;
     bool mNumbering = true;

@@ -127,7 +127,7 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
     const securestore::ScopedWipe wipeValue(value);
 
     LibrarySession session;
-    fdn::CPreferences* store = fdn::CPreferences::GetInstance();
+    fdn::CPreferences* store = Store();
     store->DeclareCredentialName(inOptions.name);
     const Reports reports;
     if (!store->SetCredential(inOptions.name, value))
@@ -138,7 +138,7 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
 void RunCheck(const Output& inOut, const NameOptions& inOptions)
 {
     LibrarySession session;
-    fdn::CPreferences* store = fdn::CPreferences::GetInstance();
+    fdn::CPreferences* store = Store();
     store->DeclareCredentialName(inOptions.name);
     const UTF16String user = store->GetCurrentUser();
     const Reports reports;

@@ -10,7 +10,6 @@
 namespace orvotool
 {
 namespace fdn = Orvo::foundation;
-using vyrcore::proplist::PropList;
 
 namespace
 {
@@ -50,19 +49,22 @@ void RunCaptionsGet(const Output& inOut)
 
 void RunCaptionsSet(const Output& inOut, const CaptionsSetOptions& inOptions)
 {
-    LibrarySession session;
-    Store()->SetIncludeCaptionsOnImport(inOptions.include);
-    Store()->SaveCurrentPrefs();
-    PropList root;
-    bool saved = !inOptions.include;
-    if (!Store()->ReadOrvoProps(root)->GetValue(fdn::kPrefKey_IncludeCaptionsOnImport, saved) ||
-        saved != inOptions.include)
-        Fail("the new value did not reach the disk (" + PrefsFilePath() + ")");
+    std::string path;
+    nlohmann::json backEnd;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        Store()->SetIncludeCaptionsOnImport(inOptions.include);
+        backEnd = CaptionsProperty();
+    } // the library shuts down and saves the setting
+    const bool saved = CheckSaved(fdn::CPreferences::GetLastSaveOutcome(),
+                                  "the new value of IncludeCaptionsOnImport", path);
     inOut.Emit({{"includeCaptionsOnImport", inOptions.include},
-                {"backEnd", CaptionsProperty()},
-                {"preferencesFile", PrefsFilePath()}},
+                {"backEnd", backEnd},
+                {"preferencesFile", path},
+                {"saved", saved}},
                std::string("IncludeCaptionsOnImport = ") + (inOptions.include ? "true" : "false") +
-                   " (saved to " + PrefsFilePath() + ")");
+                   SavedText(saved, path));
 }
 
 void RunXMPExport(const Output& inOut)
@@ -73,10 +75,8 @@ void RunXMPExport(const Output& inOut)
     std::uint32_t options = 0;
     fdn::CPreferences::GetDefaultPrefs().GetValue(fdn::kPrefKey_XMPExportOptions, options);
     Store()->GetPref(fdn::kPrefKey_XMPExportOptions, options);
-    PropList root;
     std::uint32_t inFile = 0;
-    const bool fromFile =
-        Store()->ReadOrvoProps(root)->GetValue(fdn::kPrefKey_XMPExportOptions, inFile);
+    const bool fromFile = Store()->GetFiledPrefs().GetValue(fdn::kPrefKey_XMPExportOptions, inFile);
     const bool disabled = fdn::CPreferences::IsXMPExportDisabled();
     inOut.Emit({{"disabled", disabled},
                 {"xmpExportOptions", options},

@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "Cli.h"
 #include "OrvoAppFoundation.h"
 #include "OrvoVersion.h"
@@ -23,7 +20,7 @@ namespace
 void DeclareCredentialNames()
 {
     for (const auto& name : CredentialNames())
-        fdn::CPreferences::GetInstance()->DeclareCredentialName(name);
+        Store()->DeclareCredentialName(name);
 }
 } // namespace
 
@@ -94,25 +91,24 @@ std::string PrefsFolderPath()
     return U8(fdn::CPreferences::GetSystemPrefsDir().FullPath());
 }
 
-std::string WhyNotWritable(const std::string& inPath)
-{
-    const int fd = open(inPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0)
-    {
-        close(fd);
-        return {};
-    }
-    if (errno != ENOENT)
-        return std::strerror(errno);
-    const std::string folder = inPath.substr(0, inPath.find_last_of('/'));
-    if (access(folder.c_str(), W_OK) != 0)
-        return folder + ": " + std::strerror(errno);
-    return {};
-}
-
 std::string PrefsFilePath()
 {
-    const fdn::CPreferences* store = fdn::CPreferences::GetInstance();
-    return U8(fdn::CPreferences::GetPrefsFile(store->GetCurrentUser()).FullPath());
+    return U8(fdn::CPreferences::GetPrefsFile(Store()->GetCurrentUser()).FullPath());
+}
+
+bool CheckSaved(const SaveOutcome& inOutcome, const std::string& inWhat, const std::string& inFile)
+{
+    if (inOutcome.result != SaveOutcome::Result::kFailed)
+        return inOutcome.result == SaveOutcome::Result::kSaved;
+    const std::string failed = U8(inOutcome.path);
+    const std::string reason =
+        inOutcome.error != 0 ? std::strerror(inOutcome.error) : "the library could not save it";
+    Fail(inWhat + " did not reach " + inFile + ": " +
+         (failed.empty() || failed == inFile ? reason : failed + ": " + reason));
+}
+
+std::string SavedText(bool inSaved, const std::string& inFile)
+{
+    return (inSaved ? " (saved in " : " (unchanged in ") + inFile + ")";
 }
 } // namespace orvotool

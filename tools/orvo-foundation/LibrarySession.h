@@ -15,7 +15,8 @@ void StartCore();
 
 // Starts the library as the application does (StartCore, then the shared services, then the
 // credential names of --credential-name) and stops it again on destruction, which saves the
-// preferences when they changed.
+// preferences when they changed. That save is the session's only one (a command does not save
+// on its own), so what it did is CPreferences::GetLastSaveOutcome once the session is gone.
 class LibrarySession
 {
 public:
@@ -46,7 +47,13 @@ Orvo::foundation::CPreferences* Store();
 std::string PrefsFolderPath();
 std::string PrefsFilePath();
 
-// Why inPath cannot be written now (the system's reason), or "" when it can: the file is opened
-// for writing without being changed, or its folder is looked at when it is missing.
-std::string WhyNotWritable(const std::string& inPath);
+using SaveOutcome = Orvo::foundation::CPreferences::SaveOutcome;
+
+// Fails with "<inWhat> did not reach <inFile>: <reason>" when inOutcome is a failure (the
+// system's reason, after the path that failed when that is not inFile). Otherwise returns
+// whether the file was written: false when there was nothing to save, which is a success (the
+// file holds the change already, or the value is what the application sees anyway).
+bool CheckSaved(const SaveOutcome& inOutcome, const std::string& inWhat, const std::string& inFile);
+// " (saved in <inFile>)" after a save, " (unchanged in <inFile>)" when nothing was saved.
+std::string SavedText(bool inSaved, const std::string& inFile);
 } // namespace orvotool

@@ -3,8 +3,11 @@
 // path, list and get only look (the store loaded read-only: nothing is made or written). They
 // answer what the application sees: the file's values, and the library's defaults where the
 // file lacks a key or holds it with a value of another type, each with where it comes from.
-// set and unset change the file and judge their success by the file once the library has shut
-// down, not by whether a write was needed.
+// What the file holds, and whether it could be read, is what the store's load found: the tool
+// never reads the file itself. set and unset change the store and let its merging save, at
+// shut-down, take the change into the file, so that what other processes saved meanwhile
+// stays; they report what that save did.
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <variant>
@@ -78,40 +81,53 @@ bool IsKnownKey(const std::string& inKey)
     return std::find(known.begin(), known.end(), inKey) != known.end();
 }
 
-// The user's preference file as it is on disk.
+// The user's preference file as the store's load found it.
 struct FileState
 {
     std::string path;
-    PropList orvo;      // its "Orvo" list
-    std::string damage; // why it could not be read whole; "" when it could (or is missing)
+    PropList orvo;      // its "Orvo" list, without the defaults loading filled in
+    std::string damage; // why it could not be read whole; "" when it could (or holds no file)
 };
 
-FileState ReadPrefsFile(const std::string& inPath)
+using ReadReport = fdn::CPreferences::ReadReport;
+using ReadOutcome = fdn::CPreferences::ReadOutcome;
+
+// "none", "read" or "damaged": the store's read outcome in the tool's JSON.
+std::string ReadOutcomeName(ReadOutcome inOutcome)
 {
-    FileState state{inPath, {}, {}};
-    PropList root;
-    try
+    switch (inOutcome)
     {
-        vyrcore::proplist::utils::LoadPropList(U16(inPath), root, false);
+    case ReadOutcome::kNoFile:
+        return "none";
+    case ReadOutcome::kRead:
+        return "read";
+    case ReadOutcome::kDamaged:
+        return "damaged";
     }
-    catch (const vyrcore::filesupport::filesystem_exception& e)
-    {
-        if (e.ErrorCode() != ENOENT && e.ErrorCode() != ENOTDIR)
-            state.damage = e.what();
-    }
-    catch (const std::exception& e)
-    {
-        state.damage = e.what();
-    }
-    if (const PropList* orvo = root.GetSubList(fdn::kOrvoPrefsListKey))
-        state.orvo = *orvo;
+    return "damaged";
+}
+
+// Why a damaged file could not be read whole.
+std::string DamageReason(const ReadReport& inReport)
+{
+    return inReport.error != 0 ? std::strerror(inReport.error) : "not a whole property list";
+}
+
+FileState LoadedFileState()
+{
+    const ReadReport report = Store()->GetPrefsReadReport();
+    FileState state{PrefsFilePath(), Store()->GetFiledPrefs(), {}};
+    if (report.outcome == ReadOutcome::kDamaged)
+        state.damage = DamageReason(report);
     return state;
 }
 
-// Reads the file and says on standard error when it is damaged.
-FileState ReadPrefsFileTelling(const Output& inOut)
+// The file as the store found it, said on standard error when it is damaged.
+FileState LoadedFileStateTelling(const Output& inOut)
 {
-    FileState state = ReadPrefsFile(PrefsFilePath());
+    FileState state = LoadedFileState();
+    // A damaged file is read as far as it goes, and the application keeps its bytes before a
+    // save replaces it (a look saves nothing, so it is the application's next save).
     if (!state.damage.empty())
         inOut.Note(
             "the preference file " + state.path + " is damaged (" + state.damage +
@@ -224,28 +240,30 @@ void CheckKey(const std::string& inKey, bool inNewAllowed)
                "; give --new to add it all the same");
 }
 
-// Why the file does not hold what a change wrote: the system's reason it cannot be written,
-// or another process that saved after this one.
-[[noreturn]] void FailUnsaved(const std::string& inPath, const std::string& inWhat)
-{
-    const std::string why = WhyNotWritable(inPath);
-    Fail(inWhat + " did not reach " + inPath + ": " +
-         (why.empty() ? "another process saved the file after this one" : why));
-}
-
 void RunPath(const Output& inOut)
 {
     LibraryLook look;
-    const nlohmann::json doc = {{"preferencesFolder", PrefsFolderPath()},
-                                {"preferencesFile", PrefsFilePath()},
-                                {"user", U8(Store()->GetCurrentUser())}};
-    inOut.Emit(doc, "folder: " + PrefsFolderPath() + "\nfile: " + PrefsFilePath());
+    const ReadReport report = Store()->GetPrefsReadReport();
+    nlohmann::json doc = {{"preferencesFolder", PrefsFolderPath()},
+                          {"preferencesFile", PrefsFilePath()},
+                          {"user", U8(Store()->GetCurrentUser())},
+                          {"preferencesFileRead", ReadOutcomeName(report.outcome)}};
+    std::string read = report.outcome == ReadOutcome::kNoFile ? "no file there"
+                       : report.outcome == ReadOutcome::kRead ? "read"
+                                                              : "damaged";
+    if (report.outcome == ReadOutcome::kDamaged)
+    {
+        doc["damage"] = DamageReason(report);
+        read += " (" + DamageReason(report) + ")";
+    }
+    inOut.Emit(doc,
+               "folder: " + PrefsFolderPath() + "\nfile: " + PrefsFilePath() + "\nread: " + read);
 }
 
 void RunList(const Output& inOut, const ListOptions& inOptions)
 {
     LibraryLook look;
-    const FileState file = ReadPrefsFileTelling(inOut);
+    const FileState file = LoadedFileStateTelling(inOut);
     nlohmann::json values = nlohmann::json::object();
     std::ostringstream text;
     if (inOptions.fileOnly)
@@ -277,7 +295,7 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
 {
     const std::string& key = inOptions.key;
     LibraryLook look;
-    const FileState file = ReadPrefsFileTelling(inOut);
+    const FileState file = LoadedFileStateTelling(inOut);
     const std::optional<nlohmann::json> seen = SeenValue(file, key);
     if (!seen)
     {
@@ -316,15 +334,13 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
                  "' cannot hold that value in a preference file (text with control "
                  "characters cannot be stored)");
     } // the library shuts down and saves what changed
-
-    // The store absorbs write errors, and a value it already had needs no write: the file
-    // itself says whether it holds the value.
-    if (ValueToJson(ReadPrefsFile(path).orvo, key) != ValueToJson(expected, key))
-        FailUnsaved(path, "the new value of '" + key + "'");
+    const bool saved =
+        CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the new value of '" + key + "'", path);
     nlohmann::json doc = *ValueToJson(expected, key);
     doc["key"] = key;
     doc["preferencesFile"] = path;
-    inOut.Emit(doc, key + " = " + JsonValueToText(doc) + " (saved in " + path + ")");
+    doc["saved"] = saved;
+    inOut.Emit(doc, key + " = " + JsonValueToText(doc) + SavedText(saved, path));
 }
 
 void RunUnset(const Output& inOut, const KeyOptions& inOptions)
@@ -334,18 +350,16 @@ void RunUnset(const Output& inOut, const KeyOptions& inOptions)
     {
         LibrarySession session;
         path = PrefsFilePath();
-        const FileState file = ReadPrefsFileTelling(inOut);
+        const FileState file = LoadedFileStateTelling(inOut);
         if (!file.damage.empty())
             Fail("the preference file " + path + " is damaged; nothing is removed from it");
         if (!file.orvo.Has(key))
             Fail("the preference file " + path + " holds no '" + key + "'" +
                  DidYouMean(key, file.orvo.Keys()));
-        PropList root;
-        Store()->ReadOrvoProps(root)->Remove(key);
-        Store()->WriteAllProps(root);
-    }
-    if (ReadPrefsFile(path).orvo.Has(key))
-        FailUnsaved(path, "the removal of '" + key + "'");
+        Store()->RemovePref(key);
+    } // the library shuts down and saves the removal
+    // Nothing to save means another process removed the key meanwhile: it is gone all the same.
+    CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the removal of '" + key + "'", path);
     const std::string type = DefaultType(key);
     inOut.Emit({{"key", key}, {"preferencesFile", path}},
                "removed " + key + " from " + path +

@@ -56,19 +56,9 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
         path = U8(fdn::CPreferences::GetNuvoSettingsFile().FullPath());
         prefsFile = PrefsFilePath();
     }
-    // The settings file is written with errors absorbed, and a user who is current already
-    // needs no write: the settings as a new look at the disk finds them say whether it worked.
-    UTF16String onDisk;
-    {
-        LibraryLook look;
-        onDisk = Store()->GetCurrentUser();
-    }
-    if (onDisk != U16(inOptions.name))
-    {
-        const std::string why = WhyNotWritable(path);
-        Fail("the current user did not reach " + path + ": " +
-             (why.empty() ? "another process saved the file after this one" : why));
-    }
+    // SetCurrentUser saved the settings file; nothing to save means the user was current
+    // already.
+    CheckSaved(fdn::CPreferences::GetLastNuvoSaveOutcome(), "the current user", path);
     inOut.Emit({{"user", inOptions.name},
                 {"lastLogin", inOptions.lastLogin},
                 {"preferencesFile", prefsFile}},

@@ -10,7 +10,6 @@
 namespace orvotool
 {
 namespace fdn = Orvo::foundation;
-using vyrcore::proplist::PropList;
 
 namespace
 {
@@ -97,31 +96,25 @@ int RunGet(const Output& inOut, const GetOptions& inOptions)
 
 void RunSet(const Output& inOut, const SetOptions& inOptions)
 {
-    LibrarySession session;
     const Rect& r = inOptions.rect;
-    (Store()->*inOptions.window->set)(r.left, r.top, r.right, r.bottom);
-    Store()->SaveCurrentPrefs();
-
-    // The store absorbs write errors; reading the file back is how the tool knows.
-    PropList root;
-    const PropList* saved = Store()->ReadOrvoProps(root)->GetSubList(inOptions.window->subList);
-    Rect back;
-    if (saved == nullptr || !saved->GetValue("Left", back.left) ||
-        !saved->GetValue("Top", back.top) || !saved->GetValue("Right", back.right) ||
-        !saved->GetValue("Bottom", back.bottom) || back.left != r.left || back.top != r.top ||
-        back.right != r.right || back.bottom != r.bottom)
-        Fail("the rectangle did not reach the disk (" + PrefsFilePath() + ")");
+    std::string path;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        (Store()->*inOptions.window->set)(r.left, r.top, r.right, r.bottom);
+    } // the library shuts down and saves the rectangle
+    const bool saved = CheckSaved(fdn::CPreferences::GetLastSaveOutcome(),
+                                  "the rectangle of the " + inOptions.name + " window", path);
     nlohmann::json doc = RectJson(inOptions.name, r, true);
-    doc["preferencesFile"] = PrefsFilePath();
-    inOut.Emit(doc,
-               inOptions.name + " window: " + RectText(r) + " (saved to " + PrefsFilePath() + ")");
+    doc["preferencesFile"] = path;
+    doc["saved"] = saved;
+    inOut.Emit(doc, inOptions.name + " window: " + RectText(r) + SavedText(saved, path));
 }
 
 void RunState(const Output& inOut)
 {
     LibraryLook look;
-    PropList root;
-    const bool stored = Store()->ReadOrvoProps(root)->GetSubList("MainWindowState") != nullptr;
+    const bool stored = Store()->GetFiledPrefs().GetSubList("MainWindowState") != nullptr;
     vyrworkspace::workspace::OS_TopLevelWindow window;
     const bool usable = Store()->GetMainWindowState(window);
     nlohmann::json panels = nlohmann::json::array();
