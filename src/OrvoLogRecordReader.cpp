@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vyrcore/fileio.h"
 #include "vyrcore/string.h"
 
 namespace Orvo::foundation
@@ -101,21 +102,18 @@ LogRecordReader::~LogRecordReader()
 
 bool LogRecordReader::Fill()
 {
-    for (;;)
+    std::size_t got = 0;
+    const int error = vyrcore::fileio::ReadAll(mFd, mChunk.data(), mChunk.size(), got);
+    // What came before a failed read is still taken; the failure comes again with the next.
+    if (error != 0 && got == 0)
     {
-        const ssize_t got = read(mFd, mChunk.data(), mChunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            mError = errno;
-            return false;
-        }
-        mChunkAt = 0;
-        mChunkEnd = static_cast<std::size_t>(got);
-        mOffset += static_cast<std::uint64_t>(got);
-        return got > 0;
+        mError = error;
+        return false;
     }
+    mChunkAt = 0;
+    mChunkEnd = got;
+    mOffset += got;
+    return got > 0;
 }
 
 void LogRecordReader::Emit(LogRecord& outRecord)

@@ -1,16 +1,21 @@
 // The core library's files and folders.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include "Tarn/PathUtils.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/paths.h"
 #include "vyrcore/proplist.h"
@@ -330,6 +336,105 @@ TEST(FileLock, WithNoFileThereLocksTheFolderItWouldBeIn)
     ASSERT_TRUE(child.Locked());
     EXPECT_TRUE(LockedElsewhere(folder));
     EXPECT_FALSE(fs::exists(folder / "prefs.xml")) << "nothing but the folder is made";
+}
+
+// ---- Reading a whole buffer
+
+namespace
+{
+std::atomic<int> sSignals{0};
+std::atomic<bool> sAllWritten{false};
+
+// A pipe whose write end a thread feeds in pieces, while another keeps interrupting this
+// thread's reads with SIGUSR1 (caught without SA_RESTART, so each blocked read fails with
+// EINTR) until the test ends.
+struct InterruptedPipe
+{
+    int fds[2] = {-1, -1};
+    std::atomic<bool> done{false};
+    std::thread writer, interrupter;
+
+    InterruptedPipe(std::vector<std::string> inPieces, bool inCloseAfter)
+    {
+        struct sigaction action = {};
+        action.sa_handler = [](int) { ++sSignals; };
+        sigaction(SIGUSR1, &action, nullptr);
+        EXPECT_EQ(pipe(fds), 0);
+        writer = std::thread(
+            [this, inPieces, inCloseAfter]
+            {
+                for (const std::string& piece : inPieces)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    EXPECT_EQ(write(fds[1], piece.data(), piece.size()),
+                              static_cast<ssize_t>(piece.size()));
+                }
+                sAllWritten = true;
+                if (inCloseAfter)
+                    close(std::exchange(fds[1], -1));
+            });
+        interrupter = std::thread(
+            [this, reader = pthread_self()]
+            {
+                while (!done)
+                {
+                    pthread_kill(reader, SIGUSR1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+    }
+    ~InterruptedPipe()
+    {
+        done = true;
+        interrupter.join();
+        writer.join();
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+    }
+};
+} // namespace
+
+TEST(FileIO, ReadAllGoesOnThroughShortReadsAndInterruptionsUntilFullOrAtTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t size;
+        std::string expected;
+    } const kCases[] = {
+        {"the buffer fills across three writes", 7, "abcdefg"},
+        {"the file ends first", 64, "abcdefgh"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        sSignals = 0;
+        sAllWritten = false;
+        InterruptedPipe pipe({"ab", "cde", "fgh"}, true);
+        std::string buffer(c.size, '\0');
+        std::size_t got = 99;
+        EXPECT_EQ(fileio::ReadAll(pipe.fds[0], buffer.data(), buffer.size(), got), 0);
+        EXPECT_EQ(buffer.substr(0, got), c.expected);
+        EXPECT_GT(sSignals.load(), 0) << "the reads were never interrupted";
+    }
+    std::size_t got = 99;
+    char byte;
+    EXPECT_EQ(fileio::ReadAll(-1, &byte, 1, got), EBADF);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(FileIO, ReadAllStopsWhenTheCallerAsksAndKeepsWhatItRead)
+{
+    // The writer keeps the pipe open: only the stop ends the read, at the first interruption
+    // after the last piece (or right after reading it).
+    InterruptedPipe pipe({"ab", "cd"}, false);
+    std::string buffer(16, '\0');
+    std::size_t got = 0;
+    const auto afterTheLastPiece = [] { return sAllWritten.load(); };
+    EXPECT_EQ(fileio::ReadAll(pipe.fds[0], buffer.data(), buffer.size(), got, afterTheLastPiece),
+              EINTR);
+    EXPECT_EQ(buffer.substr(0, got), "abcd");
 }
 
 TEST(VyrcoreFiles, UserDocumentsFollowsXdgThenHome)

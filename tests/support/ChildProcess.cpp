@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "vyrcore/fileio.h"
+
 namespace orvo::test
 {
 pid_t StartChild(const std::function<int()>& inBody)
@@ -79,9 +81,8 @@ void StartGate::Wait()
         mWrite = -1;
     }
     char byte;
-    while (read(mRead, &byte, 1) < 0 && errno == EINTR)
-    {
-    }
+    std::size_t got = 0;
+    static_cast<void>(vyrcore::fileio::ReadAll(mRead, &byte, 1, got));
 }
 
 void StartGate::Open()

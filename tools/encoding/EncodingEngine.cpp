@@ -161,19 +161,16 @@ EncodeOutcome Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeCo
                 continue;
             }
         }
-        const ssize_t got = read(inSource, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Failed(outError, "cannot read the source: " + SystemReason(errno));
+        std::size_t got = 0;
+        if (const int err = vyrcore::fileio::ReadAll(inSource, buffer.data(), buffer.size(), got))
+            return Failed(outError, "cannot read the source: " + SystemReason(err));
         if (got == 0)
             return fsync(inOut) == 0
                        ? EncodeOutcome::kEncoded
                        : Failed(outError, "cannot flush the output: " + SystemReason(errno));
-        if (const int err =
-                vyrcore::fileio::WriteAll(inOut, buffer.data(), static_cast<std::size_t>(got)))
+        if (const int err = vyrcore::fileio::WriteAll(inOut, buffer.data(), got))
             return Failed(outError, "cannot write the output: " + SystemReason(err));
-        done += static_cast<std::uint64_t>(got);
+        done += got;
         if (inControl.progressed)
             inControl.progressed(done, inSize);
     }

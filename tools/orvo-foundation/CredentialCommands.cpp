@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/securestore.h"
 #include "vyrcore/string.h"
 
@@ -73,21 +74,27 @@ void ReadValue(const std::string& inName, std::string& ioValue)
         Output{}.Note("type the value of " + inName + " (it is not shown), then Enter");
     }
     ioValue.assign(kMaxValueBytes + 1, '\0');
+    const auto interrupted = [] { return SignalScope::Received() != 0; };
     std::size_t length = 0;
-    while (length < ioValue.size())
-    {
-        const ssize_t n =
-            read(STDIN_FILENO, ioValue.data() + length, terminal ? 1 : ioValue.size() - length);
-        if (SignalScope::Received() != 0)
-            Fail("interrupted; nothing was stored");
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail("cannot read the value from standard input");
-        if (n == 0 || (terminal && ioValue[length] == '\n'))
-            break;
-        length += static_cast<std::size_t>(n);
-    }
+    int error = 0;
+    if (!terminal)
+        error = vyrcore::fileio::ReadAll(STDIN_FILENO, ioValue.data(), ioValue.size(), length,
+                                         interrupted);
+    else
+        // A byte at a time, so that the read ends with the line and takes nothing typed after it.
+        while (length < ioValue.size())
+        {
+            std::size_t got = 0;
+            error = vyrcore::fileio::ReadAll(STDIN_FILENO, ioValue.data() + length, 1, got,
+                                             interrupted);
+            if (error != 0 || got == 0 || ioValue[length] == '\n')
+                break;
+            ++length;
+        }
+    if (interrupted())
+        Fail("interrupted; nothing was stored");
+    if (error != 0)
+        Fail("cannot read the value from standard input");
     if (length > kMaxValueBytes)
         Fail("the value on standard input is longer than " + std::to_string(kMaxValueBytes) +
              " bytes");

@@ -60,6 +60,28 @@ int WriteAll(int inFD, const void* inData, std::size_t inSize, std::uint64_t* io
     return 0;
 }
 
+int ReadAll(int inFD, void* outData, std::size_t inSize, std::size_t& outCount, bool (*inStop)())
+{
+    auto* bytes = static_cast<char*>(outData);
+    outCount = 0;
+    while (outCount < inSize)
+    {
+        const ssize_t got = ::read(inFD, bytes + outCount, inSize - outCount);
+        const int error = got < 0 ? errno : 0;
+        if (got > 0)
+            outCount += static_cast<std::size_t>(got);
+        if (inStop != nullptr && inStop())
+            return EINTR;
+        if (error == EINTR)
+            continue;
+        if (error != 0)
+            return error;
+        if (got == 0)
+            break;
+    }
+    return 0;
+}
+
 int LockExclusive(int inFD)
 {
     while (flock(inFD, LOCK_EX) != 0)

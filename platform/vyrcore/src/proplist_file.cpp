@@ -297,16 +297,12 @@ std::string ReadWholeFile(const UTF16String& inPath)
                 throw file_exception(inPath, "too large for a property-list file", EFBIG);
             bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
         }
-        const ssize_t got = read(fd, bytes.data() + size, bytes.size() - size);
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            throw FileError(inPath, "cannot read", errno);
-        }
-        if (got == 0)
+        std::size_t got = 0;
+        if (const int error = fileio::ReadAll(fd, bytes.data() + size, bytes.size() - size, got))
+            throw FileError(inPath, "cannot read", error);
+        size += got;
+        if (size < bytes.size())
             break;
-        size += static_cast<std::size_t>(got);
     }
     bytes.resize(size);
     return bytes;

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "vyrcore/fileio.h"
 #include "vyrcore/string.h"
 
 namespace vyrui::ui
@@ -120,8 +121,7 @@ std::string TimeLeft(std::chrono::steady_clock::duration inElapsed, double inFra
     if (inElapsed < kTimeLeftAfter || !(inFraction > 0.0) || inFraction >= 1.0)
         return {};
     const double elapsed = std::chrono::duration<double>(inElapsed).count();
-    const auto left =
-        static_cast<long long>(std::ceil(elapsed * (1.0 - inFraction) / inFraction));
+    const auto left = static_cast<long long>(std::ceil(elapsed * (1.0 - inFraction) / inFraction));
     if (left < 60)
         return std::to_string(left) + " s left";
     const long long minutes = (left + 30) / 60;
@@ -316,10 +316,12 @@ void TerminalPresenter::ReadKeys(OS_Dialog& ioDialog)
     if (!mTerminalChanged)
         return;
     char keys[64];
-    const ssize_t got = read(mInputFd, keys, sizeof keys);
-    if (got <= 0)
+    // The terminal answers at once (no minimum, no timeout): what was typed so far, or nothing.
+    std::size_t got = 0;
+    static_cast<void>(vyrcore::fileio::ReadAll(mInputFd, keys, sizeof keys, got));
+    if (got == 0)
         return;
-    const std::string_view pressed(keys, static_cast<std::size_t>(got));
+    const std::string_view pressed(keys, got);
     // A lone Escape; Escape followed by more is a key sequence (an arrow key, ...).
     const bool escape = pressed.size() == 1 && pressed[0] == kEscape;
     if (escape || pressed.find_first_of("qQ") != std::string_view::npos)
@@ -328,15 +330,7 @@ void TerminalPresenter::ReadKeys(OS_Dialog& ioDialog)
 
 void TerminalPresenter::Write(const std::string& inBytes) const
 {
-    std::size_t done = 0;
-    while (done < inBytes.size())
-    {
-        const ssize_t n = write(mOutputFd, inBytes.data() + done, inBytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
+    // Nothing to do about a terminal that cannot be written to: the dialog goes on without it.
+    static_cast<void>(vyrcore::fileio::WriteAll(mOutputFd, inBytes.data(), inBytes.size()));
 }
 } // namespace vyrui::ui

@@ -1,5 +1,6 @@
 // The system's file calls that every caller would otherwise write again: an owner of a file
-// descriptor, and a write that puts a whole buffer out through interruptions and short writes.
+// descriptor, a write that puts a whole buffer out and a read that fills one, each through
+// interruptions and short transfers.
 // Errors are errno values the caller must look at; filesupport::FileError turns one into the
 // file error with the path and the system's text.
 #pragma once
@@ -43,6 +44,18 @@ private:
 // Returns 0, or the errno of the write that failed; the bytes before it are written.
 [[nodiscard]] int WriteAll(int inFD, const void* inData, std::size_t inSize,
                            std::uint64_t* ioOffset = nullptr);
+
+// Reads into outData until inSize bytes are there or the file ends, going on after
+// interruptions and short reads; outCount is how many bytes were read, also when a read fails.
+// A descriptor that has nothing more to give now reads as ended (a terminal with no timeout
+// answers so); one that would block fails with EAGAIN. Returns 0, or the errno of the read that
+// failed.
+//
+// inStop, when given, is asked after every read and every interruption: once it answers true
+// the read stops and returns EINTR, keeping what it read (so that a signal the caller watches
+// for ends a read that interruptions alone would go on with).
+[[nodiscard]] int ReadAll(int inFD, void* outData, std::size_t inSize, std::size_t& outCount,
+                          bool (*inStop)() = nullptr);
 
 // Takes the exclusive advisory lock (flock) of inFD, waiting for it through interruptions.
 // Returns 0, or the errno of the flock that failed.
