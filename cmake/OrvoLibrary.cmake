@@ -8,6 +8,10 @@ function(orvo_library_properties target)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
+  # The toolchain links only the libraries whose symbols are used; a library that calls nothing
+  # of the C library itself (a small stand-in) would not name it, yet its start-up and shut-down
+  # run through it. Every library names the C library among the ones it needs.
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
 endfunction()
 
 # Only a library's interface is exported: its sources build with hidden symbols, its public

@@ -13,7 +13,8 @@ libdir=$1
 list=${2:-$root/build/normal}/platform-libraries.txt
 [[ -s $list ]] || { echo "check-symbols: no list of the stand-ins at $list" >&2; exit 1; }
 declare -A namespaces=([OrvoAppFoundation]=Orvo::foundation)
-while read -r lib; do namespaces[$lib]=$lib; done <"$list"
+# A stand-in's file carries the foundation's name: libOrvoAppFoundation-vyrcore.so for vyrcore.
+while read -r lib; do namespaces[OrvoAppFoundation-$lib]=$lib; done <"$list"
 kToolchain='^(_init|_fini|__bss_start|_edata|_end)$'
 
 status=0

@@ -83,12 +83,13 @@ TEST(Bundle, RegistrationMakesTheLocaliserFindTheBundlesStrings)
 TEST(Bundle, ToolkitRegistersItsOwnBundleWithItsThemeDataWhenLoaded)
 {
     // This program uses nothing of the toolkit itself, so it loads it the way a plug-in would.
-    ASSERT_NE(nullptr, dlopen(ORVO_TEST_BINARY_DIR "/lib/libvyrui.so", RTLD_NOW)) << dlerror();
+    ASSERT_NE(nullptr, dlopen(ORVO_TEST_BINARY_DIR "/lib/libOrvoAppFoundation-vyrui.so", RTLD_NOW))
+        << dlerror();
     vyrcore::bundle::BundleRef toolkit =
         vyrcore::bundle::GetBundleWithIdentifier("com.corvane.vyrui");
     ASSERT_NE(nullptr, toolkit);
     EXPECT_TRUE(fs::path(U8(toolkit->GetExecutablePath())).filename().string().starts_with(
-        "libvyrui.so."));
+        "libOrvoAppFoundation-vyrui.so."));
     EXPECT_TRUE(fs::exists(fs::path(U8(toolkit->GetResourceFolder())) / "themes" / "Dark.theme"));
 }
 } // namespace
