@@ -2,27 +2,62 @@
 # Checks the library as its users take it, from a built tree (default build/normal):
 # - `cmake --install` into a fresh prefix: libraries with versioned sonames, headers, resources,
 #   the tool, the CMake package and the pkg-config file, with nothing of the build tree in them;
-# - examples/consumer built against that prefix through find_package and through pkg-config,
-#   and run;
-# - `cpack -G DEB`: the package's contents and its dependencies, and that dpkg would install it.
+#   examples/consumer built against that prefix with the README's pkg-config line, and run;
+# - the Debian packages, built by dpkg-buildpackage from a copy of the tree in build/deb
+#   (without the suites, DEB_BUILD_OPTIONS=nocheck): lintian, each package's share of the files,
+#   stripped objects without run paths, the dependencies, the ldconfig trigger; the runtime and
+#   tool packages unpacked into a throw-away root and the tool run from there; the consumer
+#   built against the unpacked -dev package through find_package and pkg-config, and with the
+#   source tree as a subproject.
+# ORVO_JOBS sets the package build's parallel jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/normal}" && pwd)
+jobs=${ORVO_JOBS:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 
+# The libraries' file names: the foundation's, and each stand-in's carrying it as a prefix.
+[[ -s $build/platform-libraries.txt ]] || fail "$build has no platform-libraries.txt (configure it again)"
+mapfile -t platform <"$build/platform-libraries.txt"
+libs=(OrvoAppFoundation "${platform[@]/#/OrvoAppFoundation-}")
+version=$(sed -n 's/^project(OrvoAppFoundation VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+major=${version%%.*}
+
+# The consumer prints a line per step; each run gets a home of its own.
+run_consumer() {
+    local exe=$1 home=$work/home-$2
+    mkdir -p "$home"
+    local out
+    out=$(HOME=$home "$exe" "$home/Interview.mov" 2>"$home/stderr") ||
+        fail "$2 consumer failed: $out $(cat "$home/stderr")"
+    [[ $out == *"IncrementOutputFilePath=true"* ]] || fail "$2 consumer: $out"
+    [[ $out == *"output=$home/Interview.mp4"* ]] || fail "$2 consumer named: $out"
+    [[ $out == *"dialog=completed"* ]] || fail "$2 consumer's dialog: $out"
+    grep -q "Counting to four" "$home/stderr" || fail "$2 consumer's dialog drew: $(cat "$home/stderr")"
+    local logfile prefsfile
+    logfile=$(sed -n 's/^log=//p' <<<"$out")
+    iconv -f UTF-16 -t UTF-8 "$logfile" | grep -q "consumer was here" || fail "$2 consumer: no log entry"
+    prefsfile=$(find "$home" -name OrvoPrefs.xml)
+    [[ -n $prefsfile ]] && tr -d ' \t\n' <"$prefsfile" | grep -q "<key>DisplayPreview</key><false/>" ||
+        fail "$2 consumer: DisplayPreview not saved"
+}
+build_consumer_cmake() { # NAME CMAKE-OPTIONS...
+    local name=$1
+    shift
+    cmake -S "$root/examples/consumer" -B "$work/consumer-$name" "$@" >"$work/consumer-$name.log" 2>&1 &&
+        cmake --build "$work/consumer-$name" -j "$jobs" >>"$work/consumer-$name.log" 2>&1 ||
+        { cat "$work/consumer-$name.log"; fail "the $name consumer does not build"; }
+}
+
+echo "packaging: cmake --install"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name orvo-appfoundation.pc)
 [[ -n $pc ]] || fail "no orvo-appfoundation.pc installed"
+pkg-config --validate "$pc" || fail "pkg-config --validate $pc"
 libdir=$(dirname "$(dirname "${pc#"$prefix"/}")")
-
-# What must be there.
-[[ -s $build/platform-libraries.txt ]] || fail "$build has no platform-libraries.txt (configure it again)"
-mapfile -t platform <"$build/platform-libraries.txt"
-libs=(OrvoAppFoundation "${platform[@]}")
-major=$(sed -n 's/^Version: \([0-9]*\).*/\1/p' "$pc")
 for lib in "${libs[@]}"; do
     so=$prefix/$libdir/lib$lib.so
     [[ -L $so && -f $so.$major ]] || fail "lib$lib.so and lib$lib.so.$major missing"
@@ -30,7 +65,8 @@ for lib in "${libs[@]}"; do
     [[ $soname == "lib$lib.so.$major" ]] || fail "lib$lib has soname '$soname'"
 done
 for f in include/OrvoAppFoundation/Preferences.h include/OrvoAppFoundation/vyrcore/Types.h \
-         share/OrvoAppFoundation/layouts/OrvoBatchProgressDialog.xml bin/orvo-foundation \
+         share/OrvoAppFoundation/layouts/OrvoBatchProgressDialog.xml \
+         share/OrvoAppFoundation/vyrui/themes/Dark.theme bin/orvo-foundation \
          share/man/man1/orvo-foundation.1 share/bash-completion/completions/orvo-foundation \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake" \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfigVersion.cmake"; do
@@ -44,53 +80,162 @@ for bin in "$prefix/bin/orvo-foundation" "$prefix/$libdir"/lib*.so.*.*; do
     runpath=$(readelf -d "$bin" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
     [[ $runpath != *"$build"* && $runpath != *"$root/"* ]] || fail "$bin has run path $runpath"
 done
-
 "$root/scripts/check-symbols.sh" "$prefix/$libdir" "$build"
 
-# The consumer, both ways. Each run gets a home of its own.
-run_consumer() {
-    local exe=$1 home=$work/home-$2
-    mkdir -p "$home"
-    local out
-    out=$(HOME=$home "$exe" "$home/Interview.mov") || fail "$2 consumer failed: $out"
-    [[ $out == *"IncrementOutputFilePath=true"* ]] || fail "$2 consumer: $out"
-    [[ $out == *"output=$home/Interview.mp4"* ]] || fail "$2 consumer named: $out"
-    local logfile
-    logfile=$(sed -n 's/^log=//p' <<<"$out")
-    iconv -f UTF-16 -t UTF-8 "$logfile" | grep -q "consumer was here" || fail "$2 consumer: no log entry"
-}
-cmake -S "$root/examples/consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    >"$work/consumer-cmake.log" 2>&1 || { cat "$work/consumer-cmake.log"; fail "find_package consumer"; }
-cmake --build "$work/consumer-cmake" >>"$work/consumer-cmake.log" 2>&1 ||
-    { cat "$work/consumer-cmake.log"; fail "find_package consumer does not build"; }
-run_consumer "$work/consumer-cmake/orvo-consumer" find_package
-
+# The README's line for a tree installed under a prefix of one's own.
 # shellcheck disable=SC2046
-g++ -o "$work/consumer-pc" "$root/examples/consumer/consumer.cpp" \
+g++ -o "$work/consumer-prefix" "$root/examples/consumer/consumer.cpp" \
     $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs orvo-appfoundation) \
-    -Wl,-rpath,"$prefix/$libdir" || fail "pkg-config consumer does not build"
-run_consumer "$work/consumer-pc" pkg-config
+    -Wl,-rpath,"$prefix/$libdir" || fail "the pkg-config consumer does not build"
+run_consumer "$work/consumer-prefix" prefix-pkg-config
 
-# The Debian package.
-(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log"; fail "cpack -G DEB"; }
-deb=$(ls "$work"/deb/*.deb)
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/orvo-foundation ./usr/include/OrvoAppFoundation/Preferences.h \
-         ./usr/share/man/man1/orvo-foundation.1 ./usr/share/bash-completion/completions/orvo-foundation \
-         ./usr/share/OrvoAppFoundation/strings/en.strings ./usr/lib/pkgconfig/orvo-appfoundation.pc \
-         ./usr/lib/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake; do
-    grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+echo "packaging: dpkg-buildpackage"
+# dpkg-buildpackage writes its results beside the tree it builds, so the copy gets a folder of
+# its own. The copy holds what git tracks or would track, as the work tree has it.
+debs=$root/build/deb
+rm -rf "$debs"
+mkdir -p "$debs/orvoappfoundation-$version"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    tar -c --null -T - --ignore-failed-read) | tar -x -C "$debs/orvoappfoundation-$version"
+started=$SECONDS
+(cd "$debs/orvoappfoundation-$version" &&
+    DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc >"$debs/build.log" 2>&1) ||
+    { tail -50 "$debs/build.log"; fail "dpkg-buildpackage failed (all of it in $debs/build.log)"; }
+echo "packaging: packages built in $((SECONDS - started)) s"
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+deb() { echo "$debs/$1_${version}_$arch.deb"; }
+runtime=liborvoappfoundation$major
+packages=("$runtime" liborvoappfoundation-dev orvo-foundation)
+for p in "${packages[@]}" "$runtime-dbgsym" orvo-foundation-dbgsym; do
+    [[ -f $(deb "$p") ]] || fail "no package $p: $(ls "$debs")"
 done
+
+# lintian: no error and no warning. An override needs its reason in a comment above it, and no
+# tag of an error may be overridden.
+lintian --fail-on error,warning --no-tag-display-limit "$debs"/*.changes >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian"; }
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the above"
+for overrides in "$root"/debian/*lintian-overrides; do
+    [[ -e $overrides ]] || continue
+    awk '!/^#/ && NF && prev !~ /^#/ { print FILENAME ": no reason given for " $0; bad = 1 }
+         { prev = $0 } END { exit bad }' "$overrides" || fail "lintian overrides"
+    for tag in $(grep -v '^#' "$overrides" | sed -n 's/^\([^: ]*: \)\{0,1\}\([a-z0-9-]*\).*/\2/p'); do
+        lintian-explain-tags "$tag" | grep -qi '^N:   Severity: error' && fail "$overrides overrides the error $tag"
+    done
+done
+
+# Each package's share: every file it holds is one of its own, and what must be there is.
+share_of() { # the package a file belongs to
+    case $1 in
+        ./usr/lib/"$triplet"/lib*.so.*) echo "$runtime" ;;
+        ./usr/share/OrvoAppFoundation/*) echo "$runtime" ;;
+        ./usr/include/OrvoAppFoundation/*.h) echo liborvoappfoundation-dev ;;
+        ./usr/lib/"$triplet"/lib*.so) echo liborvoappfoundation-dev ;;
+        ./usr/lib/"$triplet"/cmake/OrvoAppFoundation/*.cmake) echo liborvoappfoundation-dev ;;
+        ./usr/lib/"$triplet"/pkgconfig/orvo-appfoundation.pc) echo liborvoappfoundation-dev ;;
+        ./usr/bin/orvo-foundation) echo orvo-foundation ;;
+        ./usr/share/man/man1/orvo-foundation.1.gz) echo orvo-foundation ;;
+        ./usr/share/bash-completion/completions/orvo-foundation) echo orvo-foundation ;;
+        ./usr/share/doc/*/changelog.gz | ./usr/share/doc/*/copyright)
+            local p=${1#./usr/share/doc/}
+            echo "${p%%/*}" ;;
+        *) echo none ;;
+    esac
+}
+for p in "${packages[@]}"; do
+    dpkg-deb -c "$(deb "$p")" | awk '$1 !~ /^d/ { print $6 }' >"$work/$p.files"
+    while read -r f; do
+        [[ $(share_of "$f") == "$p" ]] || fail "$p holds $f"
+    done <"$work/$p.files"
+    grep -qxF "./usr/share/doc/$p/copyright" "$work/$p.files" || fail "$p has no copyright file"
+done
+need() { grep -qx "$2" "$work/$1.files" || fail "$1 lacks $2"; }
 for lib in "${libs[@]}"; do
-    grep -qx "./usr/lib/lib$lib.so.$major.*" <<<"$contents" || fail "the package lacks lib$lib"
+    need "$runtime" "./usr/lib/$triplet/lib$lib.so.$major"
+    need liborvoappfoundation-dev "./usr/lib/$triplet/lib$lib.so"
 done
-depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libc6 libstdc++6 libboost-thread libicu libpugixml libsecret-1-0; do
-    grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep: $depends"
+need "$runtime" ./usr/share/OrvoAppFoundation/layouts/OrvoBatchProgressDialog.xml
+need "$runtime" ./usr/share/OrvoAppFoundation/vyrui/themes/Dark.theme
+need liborvoappfoundation-dev ./usr/include/OrvoAppFoundation/Preferences.h
+need liborvoappfoundation-dev ./usr/include/OrvoAppFoundation/vyrcore/Types.h
+need liborvoappfoundation-dev "./usr/lib/$triplet/pkgconfig/orvo-appfoundation.pc"
+need liborvoappfoundation-dev "./usr/lib/$triplet/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake"
+need orvo-foundation ./usr/bin/orvo-foundation
+need orvo-foundation ./usr/share/man/man1/orvo-foundation.1.gz
+need orvo-foundation ./usr/share/bash-completion/completions/orvo-foundation
+for p in "$runtime" orvo-foundation; do
+    dpkg-deb -c "$(deb "$p-dbgsym")" | awk '$1 !~ /^d/ { print $6 }' | grep -v '^./usr/lib/debug/' |
+        grep -v "^./usr/share/doc/$p-dbgsym" && fail "$p-dbgsym holds more than debug symbols"
 done
-grep -q "orvo\|libvyrcore\|libOrvo" <<<"$depends" && fail "the package depends on itself: $depends"
-if [[ $(id -u) -eq 0 ]]; then
-    dpkg --dry-run -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i would fail"; }
-fi
-echo "packaging: install, find_package, pkg-config and the Debian package checked ($(basename "$deb"))"
+
+# The control data: dependencies on runtime packages only, a shlibs file, ldconfig by trigger.
+depends=$(dpkg-deb -f "$(deb "$runtime")" Depends)
+for dep in libc6 libstdc++6 libboost-thread1 libicu libpugixml libsecret-1-0; do
+    grep -q "$dep" <<<"$depends" || fail "$runtime does not depend on $dep: $depends"
+done
+grep -q -- "-dev" <<<"$depends" && fail "$runtime depends on development packages: $depends"
+tool_depends=$(dpkg-deb -f "$(deb orvo-foundation)" Depends)
+grep -q "$runtime (>= $version)" <<<"$tool_depends" || fail "orvo-foundation depends on: $tool_depends"
+grep -q -- "-dev" <<<"$tool_depends" && fail "orvo-foundation depends on development packages: $tool_depends"
+dev_depends=$(dpkg-deb -f "$(deb liborvoappfoundation-dev)" Depends)
+grep -q "$runtime (= $version)" <<<"$dev_depends" || fail "the -dev package depends on: $dev_depends"
+dpkg-deb -e "$(deb "$runtime")" "$work/control"
+for lib in "${libs[@]}"; do
+    grep -qx "lib$lib $major $runtime (>= $version)" "$work/control/shlibs" ||
+        fail "shlibs lacks lib$lib: $(cat "$work/control/shlibs")"
+done
+grep -qx "activate-noawait ldconfig" "$work/control/triggers" || fail "$runtime: no ldconfig trigger"
+grep -lw ldconfig "$work"/control/{pre,post}{inst,rm} 2>/dev/null && fail "a maintainer script calls ldconfig"
+
+# The runtime and tool packages in a throw-away root: stripped objects without run paths, every
+# library of the project loaded from there, and the tool runs.
+sysroot=$work/root
+for p in "$runtime" orvo-foundation; do dpkg -x "$(deb "$p")" "$sysroot"; done
+objects=("$sysroot/usr/bin/orvo-foundation" "$sysroot/usr/lib/$triplet"/lib*.so.*.*)
+for object in "${objects[@]}"; do
+    readelf -S "$object" | grep -qE '\.(symtab|debug_info)' && fail "$object is not stripped"
+    readelf -d "$object" | grep -qE 'R(UN)?PATH' && fail "$object has a run path"
+done
+export LD_LIBRARY_PATH=$sysroot/usr/lib/$triplet
+ldd "$sysroot/usr/bin/orvo-foundation" >"$work/ldd.log"
+grep -q "not found" "$work/ldd.log" && fail "the tool's libraries: $(cat "$work/ldd.log")"
+for lib in "${libs[@]}"; do
+    grep -qF "lib$lib.so.$major => $sysroot/usr/lib/$triplet/lib$lib.so.$major" "$work/ldd.log" ||
+        fail "the tool does not load lib$lib from the unpacked root: $(cat "$work/ldd.log")"
+done
+mkdir -p "$work/home-tool"
+out=$(HOME=$work/home-tool "$sysroot/usr/bin/orvo-foundation" version 2>/dev/null) ||
+    fail "the packaged tool: $out"
+[[ $out == *"$version"* && $out == *"resources: $sysroot/usr/share/OrvoAppFoundation"* ]] ||
+    fail "the packaged tool's version and resources: $out"
+head -c 100000 /dev/urandom >"$work/home-tool/Interview.mov"
+HOME=$work/home-tool "$sysroot/usr/bin/orvo-foundation" queue "$work/home-tool/Interview.mov" \
+    >"$work/queue.log" 2>&1 || fail "the packaged tool's queue: $(cat "$work/queue.log")"
+cmp -s "$work/home-tool/Interview.mov" "$work/home-tool/Interview.mp4" ||
+    fail "the packaged tool's queue wrote no copy: $(cat "$work/queue.log")"
+
+# The consumer against the unpacked -dev package, both ways, and as a subproject.
+dpkg -x "$(deb liborvoappfoundation-dev)" "$sysroot"
+pkg-config --validate "$sysroot/usr/lib/$triplet/pkgconfig/orvo-appfoundation.pc" ||
+    fail "pkg-config --validate of the packaged file"
+build_consumer_cmake package-cmake -DCMAKE_PREFIX_PATH="$sysroot/usr"
+run_consumer "$work/consumer-package-cmake/orvo-consumer" package-find_package
+# shellcheck disable=SC2046
+g++ -o "$work/consumer-package-pc" "$root/examples/consumer/consumer.cpp" \
+    $(PKG_CONFIG_PATH=$sysroot/usr/lib/$triplet/pkgconfig pkg-config --cflags --libs orvo-appfoundation) ||
+    fail "the pkg-config consumer does not build against the -dev package"
+run_consumer "$work/consumer-package-pc" package-pkg-config
+unset LD_LIBRARY_PATH
+build_consumer_cmake subproject -DORVO_SOURCE_DIR="$root"
+[[ -e $work/consumer-subproject/OrvoAppFoundation/bin/orvo-foundation ]] &&
+    fail "a subproject build also builds the tool"
+ls "$work/consumer-subproject/OrvoAppFoundation/lib"/*_testing* >/dev/null 2>&1 &&
+    fail "a subproject build also builds the test controls"
+run_consumer "$work/consumer-subproject/orvo-consumer" subproject
+
+for p in "${packages[@]}" "$runtime-dbgsym" orvo-foundation-dbgsym; do
+    printf 'packaging: %-30s %6s KiB download, %6s KiB installed\n' "$p" \
+        "$(($(stat -c %s "$(deb "$p")") / 1024))" "$(dpkg-deb -f "$(deb "$p")" Installed-Size)"
+done
+echo "packaging: install, the Debian packages and the consumer (find_package, pkg-config, subproject) checked"
