@@ -5,7 +5,8 @@
 # - a comment above a run of alike one-line declarations (they begin with the same word) that
 #   have no comment of their own documents each of them (a member group, with
 #   DISTRIBUTE_GROUP_DOC);
-# - the comment that opens the file documents the file;
+# - the comment that opens the file documents the file, and also the class whose comment points
+#   to it ("see the top of this file"), so that the class's own page carries the overview;
 # - text in angle brackets inside a comment is shown as written, not read as HTML.
 function is_comment(s) { return s ~ /^[ \t]*\/\/([^\/]|$)/ }
 function is_declaration(s) {
@@ -19,10 +20,22 @@ function escape(s) { gsub(/</, "\\&lt;", s); gsub(/>/, "\\&gt;", s); return s }
 END {
     if (is_comment(lines[1]))
         print "/// @file"
+    for (opening = 0; is_comment(lines[opening + 1]); opening++) {}
     for (i = 1; i <= NR; i++) {
         s = lines[i]
         if (is_comment(s)) {
             sub(/\/\//, "///", s)
+            if (i > opening && (sub(/ \(see the top of this file\)/, "", s) ||
+                                sub(/; see the top of this file\)/, ")", s))) {
+                print escape(s)
+                print "///"
+                for (j = 1; j <= opening; j++) {
+                    o = lines[j]
+                    sub(/\/\//, "///", o)
+                    print escape(o)
+                }
+                continue
+            }
             print escape(s)
             if (alike(lines[i + 1], lines[i + 2])) {
                 print "///@{"
