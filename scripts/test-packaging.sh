@@ -188,15 +188,19 @@ done
 grep -qx "activate-noawait ldconfig" "$work/control/triggers" || fail "$runtime: no ldconfig trigger"
 grep -lw ldconfig "$work"/control/{pre,post}{inst,rm} 2>/dev/null && fail "a maintainer script calls ldconfig"
 
-# The runtime and tool packages in a throw-away root: stripped objects without run paths, every
-# library of the project loaded from there, and the tool runs.
+# The runtime and tool packages in a throw-away root: stripped, hardened objects (full RELRO, a
+# position-independent tool) without run paths, every library of the project loaded from there,
+# and the tool runs.
 sysroot=$work/root
 for p in "$runtime" orvo-foundation; do dpkg -x "$(deb "$p")" "$sysroot"; done
 objects=("$sysroot/usr/bin/orvo-foundation" "$sysroot/usr/lib/$triplet"/lib*.so.*.*)
 for object in "${objects[@]}"; do
     readelf -S "$object" | grep -qE '\.(symtab|debug_info)' && fail "$object is not stripped"
     readelf -d "$object" | grep -qE 'R(UN)?PATH' && fail "$object has a run path"
+    readelf -lW "$object" | grep -q GNU_RELRO && readelf -d "$object" | grep -qE 'BIND_NOW|FLAGS.*NOW' ||
+        fail "$object lacks full RELRO"
 done
+readelf -h "$sysroot/usr/bin/orvo-foundation" | grep -q 'DYN' || fail "the tool is not position-independent"
 export LD_LIBRARY_PATH=$sysroot/usr/lib/$triplet
 ldd "$sysroot/usr/bin/orvo-foundation" >"$work/ldd.log"
 grep -q "not found" "$work/ldd.log" && fail "the tool's libraries: $(cat "$work/ldd.log")"
