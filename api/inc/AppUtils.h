@@ -87,14 +87,15 @@ ORVO_API UTF16String GenerateAutomaticFileNameLookOnly(
 // The folder GenerateAutomaticFileName puts an output in, and how it came to it.
 struct OutputFolderChoice
 {
+    // Where the folder came from.
     enum class From
     {
         kGiven,     // the caller's inOutputFolder
         kPreferred, // the preferred folder ("OutputFilePath")
         kSource,    // the source's folder
     };
-    vyrcore::filesupport::Dir folder;
-    From from = From::kSource;
+    vyrcore::filesupport::Dir folder; // the folder the output goes in
+    From from = From::kSource;        // where it came from
     // "OutputFilePath" while "UseOutputFilePath" is on, whether or not it is used: with
     // kSource and this not empty, the preferred folder could not be made. Empty when no
     // preferred folder is in use, and with kGiven.

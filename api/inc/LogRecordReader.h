@@ -37,9 +37,11 @@ struct LogRecord
     UTF8String text;    // the line without its stamp and the " : " after it
 };
 
+// A reader of one encoding log (see the top of this file).
 class ORVO_API LogRecordReader
 {
 public:
+    // The longest piece of a line handed out at once, in UTF-16 code units.
     static constexpr std::size_t kMaxRecordUnits = 1 << 20;
 
     // Opens inPath for reading; see Error() for whether that worked.

@@ -152,9 +152,10 @@ public:
         kRead,    // the whole file was read
         kDamaged, // something stands there that could not be read, or not to its end
     };
+    // What a read of a preference file found.
     struct ReadReport
     {
-        ReadOutcome outcome = ReadOutcome::kNoFile;
+        ReadOutcome outcome = ReadOutcome::kNoFile; // whether there was a file, read or damaged
         // The file read; an empty path while the preferences folder is unknown.
         vyrcore::filesupport::File file;
         // The errno that the read failed with (for kNoFile the one that said so); 0 when the
@@ -179,6 +180,7 @@ public:
     // that it can be asked for after the instance that saved has gone (Terminate saves).
     struct SaveOutcome
     {
+        // What the save did to the file.
         enum class Result
         {
             // Nothing written, and not an error: nothing changed, the file holds this
@@ -187,7 +189,7 @@ public:
             kSaved,  // the file was written
             kFailed, // the file keeps what it held; error and path tell why
         };
-        Result result = Result::kNothingToSave;
+        Result result = Result::kNothingToSave; // what it did
         // The errno of the failure; 0 for a failure that did not come from the system.
         int error = 0;
         // The file saved, or the file or folder that failed; empty when nothing was written.
