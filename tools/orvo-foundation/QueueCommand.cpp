@@ -22,7 +22,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <iostream>
 
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include "EncodingEngine.h"
 #include "LogFile.h"
 #include "OrvoBatchProgressDialog.h"
+#include "QueueOperation.h"
 #include "Tarn/BatchOperation.h"
 #include "Tool.h"
 #include "hubra/app.h"
@@ -216,35 +216,15 @@ public:
     {
         mShown->DialogHidden(ioDialog);
     }
+    void WaitForWork(vyrui::ui::OS_Dialog& ioDialog, vyrcore::threads::AsyncExecutor& ioExecutor,
+                     int inTimeoutMs) override
+    {
+        mShown->WaitForWork(ioDialog, ioExecutor, inTimeoutMs);
+    }
 
 private:
     std::shared_ptr<vyrui::ui::DialogPresenter> mShown;
 };
-
-// How an encoding under the dialog reports: through its sub-operation's messages, a progress
-// message each time the whole percentage moves (all the bar can show).
-EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate)
-{
-    auto reported = std::make_shared<std::uint64_t>(0);
-    return {[&ioProgress] { return ioProgress.IsCancelled(); },
-            [&ioProgress](const SourceResult& inResult)
-            {
-                ioProgress.ReportDescription(
-                    U16("Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
-                        fs::path(inResult.output).filename().string()));
-            },
-            [&ioProgress, reported](std::uint64_t inDone, std::uint64_t inTotal)
-            {
-                const std::uint64_t percent = inTotal == 0 ? 100 : inDone * 100 / inTotal;
-                if (percent == *reported && inDone != inTotal)
-                    return;
-                *reported = percent;
-                ioProgress.ReportProgress(
-                    inTotal == 0 ? 1.0f
-                                 : static_cast<float>(static_cast<double>(inDone) / inTotal));
-            },
-            inRate};
-}
 
 // The sources as one batch operation under the progress dialog (see the top of the file).
 // True when the user cancelled with a key.
@@ -259,58 +239,18 @@ bool RunUnderDialog(EncodingEngine& ioEngine, const std::vector<std::string>& in
     vyrui::ui::SetDialogPresenter(std::make_shared<CancelOnSignal>(shown));
 
     vyrui::ui::UI_Ref<fdn::OrvoBatchProgressDialog> dialog;
-    std::exception_ptr failure;
-    Tarn::IBatchOperationRef batch = Tarn::BatchOperation::Make(
-        "queue",
-        [&](Tarn::BatchOperation::Progress& ioBatch)
-        {
-            try
-            {
-                for (const std::string& source : inSources)
-                {
-                    if (ioBatch.IsCancelled())
-                        break;
-                    std::promise<SourceResult> ended;
-                    std::future<SourceResult> result = ended.get_future();
-                    const auto encode = Tarn::BatchOperation::Make(
-                        "encode",
-                        [&](Tarn::BatchOperation::Progress& ioEncode)
-                        {
-                            try
-                            {
-                                ended.set_value(ioEngine.Run(
-                                    source, SubOperationControl(ioEncode, inOptions.rate)));
-                            }
-                            catch (...)
-                            {
-                                ended.set_exception(std::current_exception());
-                            }
-                        });
-                    const bool completed = dialog->BeginSubOperationSync(encode);
-                    // After a cancel the copy stops at its next chunk and removes its
-                    // temporary file; its result says what it did.
-                    inRecord(result.get());
-                    if (!completed)
-                        break;
-                }
-            }
-            catch (...)
-            {
-                failure = std::current_exception();
-            }
-        });
+    orvo::encoding::QueueOperation queue{inRecord, [&dialog] { return dialog.get(); },
+                                         inOptions.rate, nullptr};
+    Tarn::IBatchOperationRef batch = orvo::encoding::MakeQueueOperation(ioEngine, inSources, queue);
     auto* window = hubra::app::App::GetApp()->GetWorkspace()->GetMainTopLevelWindow();
-    dialog = new fdn::OrvoBatchProgressDialog(
-        window,
-        su::GetStringForN(static_cast<std::uint32_t>(inSources.size()), u"Encoding @0 source",
-                          u"Encoding @0 sources", true),
-        u"Starting", batch);
+    dialog = new fdn::OrvoBatchProgressDialog(window, orvo::encoding::QueueTitle(inSources.size()),
+                                              u"Starting", batch);
     const bool completed = dialog->BeginBatchOperation();
     dialog = nullptr;
     batch = nullptr; // waits for the worker, which may still end a cancelled encoding
     vyrui::ui::SetDialogPresenter(nullptr);
-    if (failure)
-        std::rethrow_exception(failure);
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
     return !completed && !Interrupted();
 }
 

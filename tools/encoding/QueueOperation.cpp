@@ -1,0 +1,92 @@
+#include "QueueOperation.h"
+
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "AppUtils.h"
+#include "vyrcore/string.h"
+
+namespace orvo::encoding
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// How an encoding under the dialog reports: through its sub-operation's messages, a progress
+// message each time the whole percentage moves (all the bar can show).
+EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate)
+{
+    auto reported = std::make_shared<std::uint64_t>(0);
+    return {[&ioProgress] { return ioProgress.IsCancelled(); },
+            [&ioProgress](const SourceResult& inResult)
+            {
+                ioProgress.ReportDescription(vyrcore::string::UTF8ToUTF16(
+                    "Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
+                    fs::path(inResult.output).filename().string()));
+            },
+            [&ioProgress, reported](std::uint64_t inDone, std::uint64_t inTotal)
+            {
+                const std::uint64_t percent = inTotal == 0 ? 100 : inDone * 100 / inTotal;
+                if (percent == *reported && inDone != inTotal)
+                    return;
+                *reported = percent;
+                ioProgress.ReportProgress(
+                    inTotal == 0 ? 1.0f
+                                 : static_cast<float>(static_cast<double>(inDone) / inTotal));
+            },
+            inRate};
+}
+} // namespace
+
+Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
+                                            std::vector<std::string> inSources,
+                                            QueueOperation& ioQueue)
+{
+    return Tarn::BatchOperation::Make(
+        "queue",
+        [&ioEngine, &ioQueue, sources = std::move(inSources)](Tarn::BatchOperation::Progress& ioBatch)
+        {
+            try
+            {
+                for (const std::string& source : sources)
+                {
+                    if (ioBatch.IsCancelled())
+                        break;
+                    std::promise<SourceResult> ended;
+                    std::future<SourceResult> result = ended.get_future();
+                    const auto encode = Tarn::BatchOperation::Make(
+                        "encode",
+                        [&](Tarn::BatchOperation::Progress& ioEncode)
+                        {
+                            try
+                            {
+                                ended.set_value(
+                                    ioEngine.Run(source, SubOperationControl(ioEncode, ioQueue.rate)));
+                            }
+                            catch (...)
+                            {
+                                ended.set_exception(std::current_exception());
+                            }
+                        });
+                    const bool completed = ioQueue.dialog()->BeginSubOperationSync(encode);
+                    // After a cancel the copy stops at its next chunk and removes its
+                    // temporary file; its result says what it did.
+                    ioQueue.record(result.get());
+                    if (!completed)
+                        break;
+                }
+            }
+            catch (...)
+            {
+                ioQueue.failure = std::current_exception();
+            }
+        });
+}
+
+vyrcore::UTF16String QueueTitle(std::size_t inCount)
+{
+    return Orvo::foundation::AppUtils::StringUtils::GetStringForN(
+        static_cast<std::uint32_t>(inCount), u"Encoding @0 source", u"Encoding @0 sources", true);
+}
+} // namespace orvo::encoding

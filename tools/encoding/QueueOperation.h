@@ -1,0 +1,38 @@
+// The encoding queue as one batch operation under the progress dialog: the operation's worker
+// takes the sources in order and encodes each as a sub-operation (BeginSubOperationSync),
+// which tells the dialog its progress (each whole percentage) and what it encodes. A cancel
+// stops the running copy (which removes its temporary file) and starts no further source.
+// The command-line queue and the desktop program run the same operation.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EncodingEngine.h"
+#include "OrvoBatchProgressDialog.h"
+#include "Tarn/BatchOperation.h"
+
+namespace orvo::encoding
+{
+struct QueueOperation
+{
+    // Called as each source ends, on the worker's thread; one source at a time.
+    std::function<void(SourceResult)> record;
+    // The dialog the sub-operations run under; asked for on the worker once the operation runs.
+    std::function<Orvo::foundation::OrvoBatchProgressDialog*()> dialog;
+    std::uint64_t rate = 0; // bytes per second; 0 without limit
+    // What the worker threw, for the caller to rethrow once the dialog's run has ended.
+    std::exception_ptr failure;
+};
+
+// The batch operation for inSources. ioEngine and ioQueue must outlive it.
+Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
+                                            std::vector<std::string> inSources,
+                                            QueueOperation& ioQueue);
+
+// The dialog's title for a queue of inCount sources ("Encoding 2 sources").
+vyrcore::UTF16String QueueTitle(std::size_t inCount);
+} // namespace orvo::encoding
