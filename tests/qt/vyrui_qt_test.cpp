@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -258,10 +259,14 @@ TEST_F(QtPresenterTest, BurstsOfProgressFromThreadsGiveBoundedRepaints)
                         });
                 for (auto& worker : workers)
                     worker.join();
-                // Posted work wakes the run, which shows the burst once its frame has passed.
+                // Posted work wakes the run, which shows the burst once its frame has passed;
+                // work posted by that work runs after the run's next update, so once it ran
+                // the burst has been shown.
                 Advance(kFrame);
-                vyrcore::threads::GetMainThreadExecutor()->Post([] {});
-                std::this_thread::sleep_for(20ms);
+                std::promise<void> shown;
+                const auto executor = vyrcore::threads::GetMainThreadExecutor();
+                executor->Post([&] { executor->Post([&] { shown.set_value(); }); });
+                shown.get_future().wait();
             }
             dialog->PostClose();
         });

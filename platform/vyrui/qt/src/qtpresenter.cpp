@@ -220,7 +220,10 @@ static std::unique_ptr<DialogWindow> MakeWindow(ui::OS_Dialog& ioDialog, std::ve
     column->addLayout(buttons);
     if (archived == nullptr || !archived->IsResizable())
         column->setSizeConstraint(QLayout::SetFixedSize);
-    window->setMinimumWidth(kMinimumWidth);
+    for (const Shown& entry : outShown)
+        if (entry.label != nullptr || entry.bar != nullptr)
+            (entry.label != nullptr ? static_cast<QWidget*>(entry.label) : entry.bar)
+                ->setMinimumWidth(kMinimumWidth);
     return window;
 }
 
@@ -311,6 +314,9 @@ void QtPresenter::WaitForWork(ui::OS_Dialog& ioDialog, vyrcore::threads::AsyncEx
                                              : std::max(mOptions.frameInterval,
                                                         mOptions.showDelay / 4)
                                                    .count()));
+    // The window system's events first, so that posted work arriving all the time does not
+    // keep the window from its input and its repaints.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     while (!timedOut && !ioDialog.IsClosed() && ioExecutor.PendingCount() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
