@@ -2,12 +2,16 @@
 // for the ratios printed at the end, and the temporary folder a program runs in.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -122,6 +126,94 @@ private:
 
     int mLabelWidth;
     std::map<std::string, Result> mResults;
+};
+
+// Measures several ways of doing one job side by side: round after round, each way runs for
+// about the same time, the way that goes first changing every round, so that whatever else the
+// machine does meanwhile falls on all of them alike. A ratio is taken within each round and
+// printed as the median over the rounds, with its range.
+class SideBySide
+{
+public:
+    struct Way
+    {
+        std::string mName;
+        std::function<void()> mRun;
+    };
+
+    // inSecondsPerRound: about how long each way runs in one round.
+    SideBySide(std::vector<Way> inWays, int inRounds, double inSecondsPerRound)
+        : mWays(std::move(inWays)), mTimes(mWays.size())
+    {
+        std::vector<std::int64_t> calls(mWays.size());
+        for (std::size_t w = 0; w < mWays.size(); ++w)
+        {
+            const double once = Time(mWays[w], 1); // also warms the caches and the allocator
+            calls[w] = std::max<std::int64_t>(1, static_cast<std::int64_t>(inSecondsPerRound /
+                                                                         std::max(once, 1e-9)));
+        }
+        for (int round = 0; round < inRounds; ++round)
+            for (std::size_t i = 0; i < mWays.size(); ++i)
+            {
+                const std::size_t w = (i + static_cast<std::size_t>(round)) % mWays.size();
+                mTimes[w].push_back(Time(mWays[w], calls[w]) / static_cast<double>(calls[w]));
+            }
+    }
+
+    // The median seconds per call of inName, with the fastest and slowest round.
+    void PrintTime(const std::string& inName) const
+    {
+        const std::vector<double> sorted = Sorted(TimesOf(inName));
+        std::printf("  %-40s %12.1f us  (rounds %.1f .. %.1f)\n", inName.c_str(),
+                    Median(sorted) * 1e6, sorted.front() * 1e6, sorted.back() * 1e6);
+    }
+
+    // The median over the rounds of inOurs' time over inPeer's, its range, and whether the
+    // median is within inTarget. Returns the median.
+    double PrintRatio(const char* inWhat, const std::string& inOurs, const std::string& inPeer,
+                      double inTarget) const
+    {
+        const std::vector<double>& ours = TimesOf(inOurs);
+        const std::vector<double>& peer = TimesOf(inPeer);
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < ours.size(); ++r)
+            ratios.push_back(ours[r] / peer[r]);
+        ratios = Sorted(std::move(ratios));
+        const double median = Median(ratios);
+        std::printf("%-44s %6.3f  (rounds %.3f .. %.3f; target <= %.2f: %s)\n", inWhat, median,
+                    ratios.front(), ratios.back(), inTarget, Verdict(median, inTarget));
+        return median;
+    }
+
+private:
+    static double Time(const Way& inWay, std::int64_t inCalls)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::int64_t i = 0; i < inCalls; ++i)
+            inWay.mRun();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    static std::vector<double> Sorted(std::vector<double> inValues)
+    {
+        std::sort(inValues.begin(), inValues.end());
+        return inValues;
+    }
+    static double Median(const std::vector<double>& inSorted)
+    {
+        const std::size_t n = inSorted.size();
+        return n % 2 ? inSorted[n / 2] : (inSorted[n / 2 - 1] + inSorted[n / 2]) / 2;
+    }
+    const std::vector<double>& TimesOf(const std::string& inName) const
+    {
+        for (std::size_t w = 0; w < mWays.size(); ++w)
+            if (mWays[w].mName == inName)
+                return mTimes[w];
+        std::fprintf(stderr, "no way named %s\n", inName.c_str());
+        std::exit(2);
+    }
+
+    std::vector<Way> mWays;
+    std::vector<std::vector<double>> mTimes;
 };
 
 // A new, empty folder named inPrefix-XXXXXX in the system's temporary folder. Ends the program

@@ -6,9 +6,11 @@
 // Each measurement builds and destroys its own tree, so every side pays for its allocations.
 //
 // Printed at the end, from the times of this run:
-//   load / pugixml parse   (target <= 3)
 //   load / libplist load   (target <= 0.5)
 //   save / libplist save   (target <= 0.5)
+// and, measured side by side (the two alternating, round after round; medians over the rounds
+// and their ranges), the figure a load is judged by:
+//   load / pugixml parse   (target <= 2.5, for both files)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -243,12 +245,34 @@ int main(int argc, char** argv)
     {
         const std::string suffix = std::string("/") + arg;
         std::printf("-- %s\n", label);
-        reporter.PrintRatio("load / pugixml parse", "BM_Load" + suffix, "BM_PugixmlParse" + suffix,
-                            3.0);
         reporter.PrintRatio("load / libplist plist_from_xml", "BM_Load" + suffix,
                             "BM_LibplistLoad" + suffix, 0.5);
         reporter.PrintRatio("save / libplist plist_to_xml", "BM_Save" + suffix,
                             "BM_LibplistSave" + suffix, 0.5);
+    }
+
+    std::printf("\nSide by side (15 rounds):\n");
+    for (const auto& [label, fixture] :
+         {std::pair{"typical", &Typical()}, std::pair{"100k", &Large()}})
+    {
+        const std::string& xml = fixture->mXML;
+        const orvo::bench::SideBySide run(
+            {{"ParseXML", [&xml]
+              {
+                  PropList list;
+                  utils::ParseXML(xml, list, true);
+                  benchmark::DoNotOptimize(list);
+              }},
+             {"pugixml load_buffer", [&xml]
+              {
+                  pugi::xml_document document;
+                  benchmark::DoNotOptimize(document.load_buffer(xml.data(), xml.size()));
+              }}},
+            15, 0.05);
+        std::printf("-- %s\n", label);
+        run.PrintTime("ParseXML");
+        run.PrintTime("pugixml load_buffer");
+        run.PrintRatio("load / pugixml parse", "ParseXML", "pugixml load_buffer", 2.5);
     }
     benchmark::Shutdown();
     return 0;

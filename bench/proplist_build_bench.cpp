@@ -7,9 +7,15 @@
 // Printed at the end, from the times of this run, for each size and order:
 //   build / std::map build   (target <= 1.5)
 //   build / load             (target <= 2)
+// and, measured side by side (the ways alternating round after round; medians over the rounds
+// and their ranges), for lists of 100,000 and 1,000,000 keys built in random and in reverse
+// order: their saves (SerializeToXML) against the save of the same list built in order
+// (target <= 1.2). The first save of a list built out of order sorts its entries in; it is
+// printed apart, as its own time over a save of the sorted list.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -150,6 +156,48 @@ int main(int argc, char** argv)
             reporter.PrintRatio("build / load", "BM_Build" + args,
                                 "BM_Load/" + std::to_string(size), 2.0);
         }
+
+    for (const std::int64_t size : {std::int64_t{100000}, std::int64_t{1000000}})
+    {
+        const auto build = [size](std::int64_t inOrder)
+        {
+            PropList list;
+            std::int64_t value = 0;
+            for (const std::string& key : Keys(size, inOrder))
+                list.SetValue(key, value++);
+            return list;
+        };
+        PropList lists[3] = {build(0), build(1), build(2)};
+        std::printf("\n-- save of %lld keys, side by side (11 rounds)\n",
+                    static_cast<long long>(size));
+        for (std::int64_t order = 1; order < 3; ++order)
+        {
+            PropList fresh = build(order);
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(utils::SerializeToXML(fresh));
+            const double first =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto again = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(utils::SerializeToXML(lists[0]));
+            const double sorted =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+            std::printf("  first save, built in %s order: %.1f ms = %.2f x a save of the sorted "
+                        "list (one run each)\n",
+                        kOrders[order], first * 1e3, first / sorted);
+        }
+        std::vector<orvo::bench::SideBySide::Way> ways;
+        for (std::int64_t order = 0; order < 3; ++order)
+            ways.push_back({std::string("save, built in ") + kOrders[order] + " order",
+                            [&lists, order]
+                            { benchmark::DoNotOptimize(utils::SerializeToXML(lists[order])); }});
+        const orvo::bench::SideBySide run(std::move(ways), 11, 0.1);
+        for (std::int64_t order = 0; order < 3; ++order)
+            run.PrintTime(std::string("save, built in ") + kOrders[order] + " order");
+        for (std::int64_t order = 1; order < 3; ++order)
+            run.PrintRatio((std::string("save built ") + kOrders[order] + " / built sorted").c_str(),
+                           std::string("save, built in ") + kOrders[order] + " order",
+                           "save, built in sorted order", 1.2);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -5,9 +5,9 @@
 // one or two per entry, which makes loading and destroying lists several times faster than a
 // node-based map; a load sorts once. A new key after all others is appended; any other new key
 // is appended to an unsorted end of the array, found through a hash index, and sorted in by
-// the next operation that needs the array in order (a removal, a merging load; a save or a
-// comparison sorts a copy of their positions), so that building a list key by key costs the
-// same in any order. A removal moves the entries after it. A sub-list lives
+// the first operation that needs the array in order (a removal, a merging load, a save, a
+// comparison, Keys, a copy), so that building a list key by key costs the same in any order
+// and every later save finds it sorted. A removal moves the entries after it. A sub-list lives
 // in its own allocation, so a pointer from GetSubList stays valid while other entries come and
 // go. An empty list may have no Impl at all, so constructing and moving lists never allocates.
 //
@@ -116,32 +116,32 @@ template <class T> bool GetInteger(const Value* inValue, T& outValue)
 
 bool PropList::GetValue(std::string_view inKey, bool& outValue) const
 {
-    return GetAlternative(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetAlternative(inValue, outValue); });
 }
 
 bool PropList::GetValue(std::string_view inKey, std::int32_t& outValue) const
 {
-    return GetInteger(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetInteger(inValue, outValue); });
 }
 
 bool PropList::GetValue(std::string_view inKey, std::uint32_t& outValue) const
 {
-    return GetInteger(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetInteger(inValue, outValue); });
 }
 
 bool PropList::GetValue(std::string_view inKey, std::int64_t& outValue) const
 {
-    return GetInteger(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetInteger(inValue, outValue); });
 }
 
 bool PropList::GetValue(std::string_view inKey, double& outValue) const
 {
-    return GetAlternative(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetAlternative(inValue, outValue); });
 }
 
 bool PropList::GetValue(std::string_view inKey, UTF16String& outValue) const
 {
-    return GetAlternative(Impl::Find(*this, inKey), outValue);
+    return Impl::Look(*this, inKey, [&](const Value* inValue) { return GetAlternative(inValue, outValue); });
 }
 
 // A key that XML cannot carry is refused like a value that it cannot carry.
@@ -201,9 +201,12 @@ PropList* PropList::GetSubList(std::string_view inKey)
 
 const PropList* PropList::GetSubList(std::string_view inKey) const
 {
-    const Value* value = Impl::Find(*this, inKey);
-    const SubList* sub = value ? std::get_if<SubList>(value) : nullptr;
-    return sub ? sub->mList.get() : nullptr;
+    return Impl::Look(*this, inKey,
+                      [](const Value* inValue) -> const PropList*
+                      {
+                          const SubList* sub = inValue ? std::get_if<SubList>(inValue) : nullptr;
+                          return sub ? sub->mList.get() : nullptr;
+                      });
 }
 
 PropList* PropList::GetOrCreateSubList(std::string_view inKey)
@@ -226,15 +229,18 @@ void PropList::SetSubList(std::string_view inKey, const PropList& inList)
 
 bool PropList::Has(std::string_view inKey) const
 {
-    return Impl::Find(*this, inKey) != nullptr;
+    return Impl::Look(*this, inKey, [](const Value* inValue) { return inValue != nullptr; });
 }
 
 std::optional<ValueKind> PropList::Kind(std::string_view inKey) const
 {
-    const Value* value = Impl::Find(*this, inKey);
-    if (!value)
-        return std::nullopt;
-    return KindOf(*value);
+    return Impl::Look(*this, inKey,
+                      [](const Value* inValue) -> std::optional<ValueKind>
+                      {
+                          if (!inValue)
+                              return std::nullopt;
+                          return KindOf(*inValue);
+                      });
 }
 
 bool PropList::Remove(std::string_view inKey)

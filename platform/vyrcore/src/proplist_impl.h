@@ -8,11 +8,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -146,6 +148,32 @@ inline bool operator==(const ArrayBox& inA, const ArrayBox& inB)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameValue);
 }
 
+// Byte order of keys, as std::string_view's operator< gives it, compared here eight bytes at
+// a time without a library call: loading a list compares every key with the one before it,
+// and keys often share a long start.
+inline bool KeyLess(std::string_view inA, std::string_view inB)
+{
+    const std::size_t common = std::min(inA.size(), inB.size());
+    std::size_t i = 0;
+    for (; i + 8 <= common; i += 8)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, inA.data() + i, 8);
+        std::memcpy(&b, inB.data() + i, 8);
+        if (a != b)
+        {
+            if constexpr (std::endian::native == std::endian::little)
+                return __builtin_bswap64(a) < __builtin_bswap64(b);
+            else
+                return a < b;
+        }
+    }
+    for (; i < common; ++i)
+        if (inA[i] != inB[i])
+            return static_cast<unsigned char>(inA[i]) < static_cast<unsigned char>(inB[i]);
+    return inA.size() < inB.size();
+}
+
 // An entry's key lies in the owning list's key store (Impl::mKeyBytes): all keys of a list
 // back to back in one string rather than one allocation per key, which is most of the cost
 // of loading and destroying a list.
@@ -170,11 +198,11 @@ struct PropList::Impl
 
     // The bytes of every key, and of removed keys until the store is compacted.
     std::string mKeyBytes;
-    // Keys unique. Sorted by key except for the last mUnsorted entries: keys added one at a
-    // time out of order wait there (see Store), found through mIndex, until an operation that
-    // needs the whole array in order sorts them in (Fold).
+    // Keys unique. Sorted by key except for the last Unsorted() entries: keys added one at a
+    // time out of order wait there (see Store), found through mIndex, until the first operation
+    // that needs the whole array in order sorts them in (Fold), a const one included (a save, a
+    // comparison, Keys, a copy), so that every later one finds the array sorted.
     Entries mEntries;
-    std::size_t mUnsorted = 0;
     // While entries are unsorted: an open-addressing hash table over every entry, at most half
     // full. A slot holds the key's 32-bit hash in its high half and the entry's position + 1 in
     // its low half (0 for a free slot), so that probing compares keys only on equal hashes and
@@ -182,54 +210,84 @@ struct PropList::Impl
     std::vector<std::uint64_t> mIndex;
     std::size_t mDeadKeyBytes = 0;
 
-    std::size_t Size() const { return mEntries.size(); }
-    std::size_t SortedSize() const { return mEntries.size() - mUnsorted; }
+    // Several threads may use one list through const operations at once, and one of them may
+    // fold the entries meanwhile (FoldShared). So the count of unsorted entries is atomic: a
+    // const operation that reads 0 knows that the array is sorted and stays so while only const
+    // operations run, and reads it without a lock. While it is not 0, const operations take
+    // mFoldMutex, to fold or to look a key up in mIndex. Non-const operations run alone and
+    // take no lock.
+    struct UnsortedCount
+    {
+        std::atomic<std::size_t> mCount{0};
 
-    // Calls inVisit(key, value) for every entry in key order.
+        UnsortedCount() = default;
+        UnsortedCount(const UnsortedCount& inOther) : mCount(inOther.Get()) {}
+        UnsortedCount& operator=(const UnsortedCount& inOther)
+        {
+            Set(inOther.Get());
+            return *this;
+        }
+        std::size_t Get() const { return mCount.load(std::memory_order_acquire); }
+        void Set(std::size_t inCount) { mCount.store(inCount, std::memory_order_release); }
+    };
+    // A mutex that a copy or a move of the list does not take along: each list has its own.
+    struct FoldMutex
+    {
+        std::mutex mMutex;
+
+        FoldMutex() = default;
+        FoldMutex(const FoldMutex&) {}
+        FoldMutex& operator=(const FoldMutex&) { return *this; }
+    };
+    UnsortedCount mUnsorted;
+    mutable FoldMutex mFoldMutex;
+
+    Impl() = default;
+    // A copy of a list is sorted: the source folds first.
+    Impl(const Impl& inOther) : Impl((inOther.FoldShared(), CopyOf(inOther))) {}
+    Impl(Impl&&) noexcept = default;
+    Impl& operator=(const Impl&) = delete;
+    Impl& operator=(Impl&&) noexcept = default;
+
+    std::size_t Size() const { return mEntries.size(); }
+    std::size_t Unsorted() const { return mUnsorted.Get(); }
+    std::size_t SortedSize() const { return mEntries.size() - Unsorted(); }
+
+    // Calls inVisit(key, value) for every entry in key order, folding the entries first.
     template <class Visit> void ForEachInOrder(Visit&& inVisit) const
     {
-        if (mUnsorted == 0)
-        {
-            for (const Entry& entry : mEntries)
-                inVisit(KeyOf(entry), entry.mValue);
-            return;
-        }
-        const std::vector<std::size_t> tail = UnsortedInOrder();
-        auto next = tail.begin();
-        for (std::size_t i = 0; i < SortedSize(); ++i)
-        {
-            const std::string_view key = KeyOf(mEntries[i]);
-            for (; next != tail.end() && KeyOf(mEntries[*next]) < key; ++next)
-                inVisit(KeyOf(mEntries[*next]), mEntries[*next].mValue);
-            inVisit(key, mEntries[i].mValue);
-        }
-        for (; next != tail.end(); ++next)
-            inVisit(KeyOf(mEntries[*next]), mEntries[*next].mValue);
-    }
-
-    // The positions of the unsorted entries, in key order.
-    std::vector<std::size_t> UnsortedInOrder() const
-    {
-        std::vector<std::size_t> positions(mUnsorted);
-        for (std::size_t i = 0; i < mUnsorted; ++i)
-            positions[i] = SortedSize() + i;
-        std::sort(positions.begin(), positions.end(),
-                  [this](std::size_t inA, std::size_t inB)
-                  { return KeyOf(mEntries[inA]) < KeyOf(mEntries[inB]); });
-        return positions;
+        FoldShared();
+        for (const Entry& entry : mEntries)
+            inVisit(KeyOf(entry), entry.mValue);
     }
 
     // Sorts the unsorted entries in: afterwards the whole array is in key order.
     void Fold()
     {
-        if (mUnsorted == 0)
+        if (Unsorted() == 0)
             return;
         const auto middle = mEntries.begin() + static_cast<std::ptrdiff_t>(SortedSize());
         const auto less = [this](const Entry& inA, const Entry& inB) { return Less(inA, inB); };
         std::sort(middle, mEntries.end(), less);
         std::inplace_merge(mEntries.begin(), middle, mEntries.end(), less);
-        mUnsorted = 0;
+        // Keys that came in out of order lie out of order in the key store too, and walking
+        // them in key order would then jump all over it (a save of a large list so took several
+        // times as long as that of the same list built in order). When the tail was a good part
+        // of the list, the keys are laid out again in order, at the cost of one copy of them.
+        if (Unsorted() * 16 >= mEntries.size())
+            RewriteKeys();
         mIndex.clear();
+        mUnsorted.Set(0);
+    }
+
+    // Fold for a const operation, which other threads' const operations may meet (see
+    // UnsortedCount). The entries' order is not part of the list's value.
+    void FoldShared() const
+    {
+        if (Unsorted() == 0)
+            return;
+        const std::lock_guard lock(mFoldMutex.mMutex);
+        const_cast<Impl*>(this)->Fold();
     }
 
     static std::uint32_t HashOf(std::string_view inKey)
@@ -297,22 +355,24 @@ struct PropList::Impl
     {
         return std::string_view(mKeyBytes.data() + inEntry.mKeyOffset, inEntry.mKeySize);
     }
-    bool Less(const Entry& inA, const Entry& inB) const { return KeyOf(inA) < KeyOf(inB); }
+    bool Less(const Entry& inA, const Entry& inB) const { return detail::KeyLess(KeyOf(inA), KeyOf(inB)); }
 
     // In a list without unsorted entries.
     Entries::const_iterator LowerBound(std::string_view inKey) const
     {
         return std::lower_bound(mEntries.begin(), mEntries.end(), inKey,
                                 [this](const Entry& inEntry, std::string_view inK)
-                                { return KeyOf(inEntry) < inK; });
+                                { return detail::KeyLess(KeyOf(inEntry), inK); });
     }
     Entries::iterator LowerBound(std::string_view inKey)
     {
         return mEntries.begin() + (std::as_const(*this).LowerBound(inKey) - mEntries.cbegin());
     }
+    // The value under inKey, or null. Not for const operations that other threads may meet
+    // (see Look).
     const Value* FindValue(std::string_view inKey) const
     {
-        if (mUnsorted != 0)
+        if (Unsorted() != 0)
         {
             const std::uint64_t slot = mIndex[SlotOf(inKey, HashOf(inKey))];
             return slot != 0 ? &mEntries[PositionIn(slot) - 1].mValue : nullptr;
@@ -340,9 +400,15 @@ struct PropList::Impl
 
     void CompactKeys()
     {
+        Fold();
+        RewriteKeys();
+    }
+
+    // A new key store holding the live keys in the order of the entries.
+    void RewriteKeys()
+    {
         std::string live;
         live.reserve(mKeyBytes.size() - mDeadKeyBytes);
-        Fold();
         for (Entry& entry : mEntries)
         {
             const std::size_t offset = live.size();
@@ -376,27 +442,23 @@ struct PropList::Impl
     {
         if (inA.Size() != inB.Size())
             return false;
-        if (inA.mUnsorted == 0 && inB.mUnsorted == 0)
-        {
-            for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
-                if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
-                    !detail::SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
-                    return false;
-            return true;
-        }
-        std::vector<std::pair<std::string_view, const Value*>> a;
-        a.reserve(inA.Size());
-        inA.ForEachInOrder([&a](std::string_view inKey, const Value& inValue)
-                           { a.emplace_back(inKey, &inValue); });
-        std::size_t i = 0;
-        bool same = true;
-        inB.ForEachInOrder(
-            [&](std::string_view inKey, const Value& inValue)
-            {
-                same = same && a[i].first == inKey && detail::SameValue(*a[i].second, inValue);
-                ++i;
-            });
-        return same;
+        inA.FoldShared();
+        inB.FoldShared();
+        for (std::size_t i = 0; i < inA.mEntries.size(); ++i)
+            if (inA.KeyOf(inA.mEntries[i]) != inB.KeyOf(inB.mEntries[i]) ||
+                !detail::SameValue(inA.mEntries[i].mValue, inB.mEntries[i].mValue))
+                return false;
+        return true;
+    }
+
+    // The entries and keys of inSorted, which has no unsorted entries.
+    static Impl CopyOf(const Impl& inSorted)
+    {
+        Impl copy;
+        copy.mKeyBytes = inSorted.mKeyBytes;
+        copy.mEntries = inSorted.mEntries;
+        copy.mDeadKeyBytes = inSorted.mDeadKeyBytes;
+        return copy;
     }
 
     static const Impl& Get(const PropList& inList)
@@ -410,13 +472,24 @@ struct PropList::Impl
             ioList.mImpl = std::make_unique<Impl>();
         return *ioList.mImpl;
     }
-    static const Value* Find(const PropList& inList, std::string_view inKey)
+    // Calls inUse with the value under inKey (null when there is none) and returns what it
+    // returns: for const operations, which other threads may meet. While the entries are
+    // unsorted the lookup and inUse run under mFoldMutex, so no fold moves the value
+    // meanwhile; inUse must not keep a pointer into the value (a sub-list's own PropList lives
+    // apart from the entries and may be kept).
+    template <class Use>
+    static decltype(auto) Look(const PropList& inList, std::string_view inKey, Use&& inUse)
     {
-        return Get(inList).FindValue(inKey);
+        const Impl& impl = Get(inList);
+        if (impl.Unsorted() == 0)
+            return inUse(impl.FindValue(inKey));
+        const std::lock_guard lock(impl.mFoldMutex.mMutex);
+        return inUse(impl.FindValue(inKey));
     }
+    // For non-const operations, which run alone.
     static Value* Find(PropList& ioList, std::string_view inKey)
     {
-        return const_cast<Value*>(Find(std::as_const(ioList), inKey));
+        return const_cast<Value*>(Get(ioList).FindValue(inKey));
     }
     // Stores inValue under inKey, replacing the old value in place. A new key after all others
     // (a list built in order) goes to the end of the sorted array; any other new key to the
@@ -425,7 +498,7 @@ struct PropList::Impl
     template <class T> static T& Store(PropList& ioList, std::string_view inKey, T&& inValue)
     {
         Impl& impl = Mutable(ioList);
-        if (impl.mUnsorted == 0)
+        if (impl.Unsorted() == 0)
         {
             const auto it = impl.LowerBound(inKey);
             if (it != impl.mEntries.end() && impl.KeyOf(*it) == inKey)
@@ -445,7 +518,7 @@ struct PropList::Impl
                 std::forward<T>(inValue));
         Entry entry = impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
         impl.mEntries.push_back(std::move(entry));
-        ++impl.mUnsorted;
+        impl.mUnsorted.Set(impl.Unsorted() + 1);
         impl.mIndex[slot] = SlotValue(hash, impl.mEntries.size() - 1);
         if (impl.mEntries.size() * 2 > impl.mIndex.size())
             impl.GrowIndex();

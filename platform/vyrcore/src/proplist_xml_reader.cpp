@@ -7,11 +7,12 @@
 // a changed value.
 //
 // Fast paths, and what they assume: text without a control, non-ASCII byte or '&' (most keys
-// and values) is copied as it is after an eight-bytes-at-a-time scan (HasSpecialByte); a number
+// and values) is copied as it is after a sixteen-bytes-at-a-time scan (ScanText); a number
 // is parsed straight from the document's text when the element holds nothing but that text;
 // element names are compared with literals without a library call. Keys go straight into the
 // list's key store and values into their entries; a dict whose keys arrive in order (as every
 // writer of the format sorts them) is never sorted again.
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -22,10 +23,14 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include <locale.h>
 
 #include <pugixml.hpp>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "proplist_impl.h"
 #include "vyrcore/filesupport.h"
@@ -44,8 +49,9 @@ namespace
     throw filesupport::file_exception(UTF16String(), reason, 0);
 }
 
+#ifndef __SSE2__
 // True when a byte of inBytes is a control, non-ASCII, or '&': anything the reader must look
-// at rather than copy. Eight bytes at a time: this runs over every key and value of a file.
+// at rather than copy. Eight bytes at a time.
 bool HasSpecialByte(const std::uint8_t* inBytes, std::size_t inSize)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -66,6 +72,49 @@ bool HasSpecialByte(const std::uint8_t* inBytes, std::size_t inSize)
         if (inBytes[i] < 0x20 || inBytes[i] >= 0x80 || inBytes[i] == '&')
             return true;
     return false;
+}
+#endif
+
+// The length of the text inText of the document being read, and in outSpecial whether a byte
+// of it is a control, non-ASCII, or '&': anything the reader must look at rather than copy.
+// This runs over every key and value of a file, so it finds the end and the first such byte in
+// one pass, sixteen bytes at a time (the end, a zero byte, is a control too).
+//
+// The sixteen-byte blocks are aligned, so a block never reaches into another page; and a block
+// may reach past either end of the text but never past the document's buffer: every text of a
+// document that pugixml read whole has markup of more than sixteen bytes before it (the
+// <plist> and <dict> tags at least) and after it (their closing tags).
+std::size_t ScanText(const char* inText, bool& outSpecial)
+{
+    outSpecial = false;
+    if (*inText == '\0')
+        return 0; // pugixml's empty value may lie outside any document
+#ifdef __SSE2__
+    const auto address = reinterpret_cast<std::uintptr_t>(inText);
+    const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
+    const __m128i controls = _mm_set1_epi8(0x20);
+    const __m128i amps = _mm_set1_epi8('&');
+    // Bytes at and above 0x80 are negative as signed bytes, so one signed comparison finds
+    // them, the controls and the end.
+    const auto specials = [&](const __m128i* inBlock)
+    {
+        const __m128i bytes = _mm_load_si128(inBlock);
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, controls), _mm_cmpeq_epi8(bytes, amps))));
+    };
+    unsigned found = specials(block) >> (address & 15) << (address & 15);
+    while (found == 0)
+        found = specials(++block);
+    const char* first = reinterpret_cast<const char*>(block) + std::countr_zero(found);
+    if (*first == '\0')
+        return static_cast<std::size_t>(first - inText);
+    outSpecial = true;
+    return static_cast<std::size_t>(first - inText) + std::strlen(first);
+#else
+    const std::size_t size = std::strlen(inText);
+    outSpecial = HasSpecialByte(reinterpret_cast<const std::uint8_t*>(inText), size);
+    return size;
+#endif
 }
 
 // Decodes one reference after its '&' at inText[ioPos]; ioPos ends after the ';'. Returns the
@@ -112,17 +161,20 @@ template <class String>
 void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node inNode)
 {
     // Plain ASCII (the common case) is copied as it is.
-    const std::size_t size = std::strlen(inText);
+    bool special = false;
+    const std::size_t size = ScanText(inText, special);
     if (size == 0)
         return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(inText);
-    const bool special = HasSpecialByte(bytes, size);
     if (!special)
     {
         // Sized once and filled in place: append(first, last) would build a temporary.
         const std::size_t base = ioOut.size();
         ioOut.resize(base + size);
-        std::copy(bytes, bytes + size, ioOut.data() + base);
+        if constexpr (sizeof(typename String::value_type) == 1)
+            std::memcpy(ioOut.data() + base, bytes, size);
+        else
+            std::copy(bytes, bytes + size, ioOut.data() + base);
         return;
     }
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
@@ -172,10 +224,9 @@ void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node 
 // element of the file).
 template <std::size_t N> bool IsNamed(const char* inName, const char (&inLiteral)[N])
 {
-    for (std::size_t i = 0; i < N; ++i)
-        if (inName[i] != inLiteral[i])
-            return false;
-    return true;
+    // Unrolled, stopping at the first difference: a shorter name ends in its zero byte there.
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    { return ((inName[I] == inLiteral[I]) && ...); }(std::make_index_sequence<N>{});
 }
 
 // The text content of a key or value element. With parse_embed_pcdata the first run of text
@@ -256,7 +307,9 @@ template <class T, ValueKind K> void ReadNumber(pugi::xml_node inElement, Value&
     // The plain form straight from the document; references, CDATA and the like through
     // CollectText.
     const char* raw = inElement.value();
-    if (!inElement.first_child() && ParseNumber(raw, raw + std::strlen(raw), value, outOfRange))
+    bool special = false;
+    if (!inElement.first_child() &&
+        ParseNumber(raw, raw + ScanText(raw, special), value, outOfRange))
     {
         Emplace<T>(outValue, value);
         return;
@@ -370,6 +423,23 @@ void ReadValue(const Parsed& inParsed, pugi::xml_node inValue, int inDepth, Valu
     Malformed(std::string("unknown element <") + name + ">", inValue);
 }
 
+// Entries a dict has room for before it counts what is left (see ReadDict).
+constexpr std::size_t kSmallDict = 16;
+
+// Makes room in ioLoaded for the entries that start at inNext: one per two nodes left (a key
+// and its value; the whitespace nodes of a document read with all its whitespace only make the
+// room larger), and key bytes as long on average as those read so far.
+void ReserveForRest(pugi::xml_node inNext, PropList::Impl& ioLoaded)
+{
+    std::size_t nodes = 0;
+    for (pugi::xml_node node = inNext; node; node = node.next_sibling())
+        ++nodes;
+    const std::size_t size = ioLoaded.mEntries.size();
+    const std::size_t total = size + (nodes + 1) / 2;
+    ioLoaded.mEntries.reserve(total);
+    ioLoaded.mKeyBytes.reserve(ioLoaded.mKeyBytes.size() / size * total + total);
+}
+
 // Reads the key/value pairs of inDict and merges them into ioList. A key given twice keeps
 // its last value. Nothing is merged when the dict is malformed.
 void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, int inDepth)
@@ -378,9 +448,11 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
     if (!IsXmlSpace(inDict.value()))
         Malformed("text inside <dict>", inDict);
 
-    // Room for a small dict; larger ones grow (counting the children first costs more).
+    // Room for a small dict (counting the children of every dict first costs more than
+    // growing a small one); a dict that outgrows it counts the nodes it has left and takes
+    // room for all of them at once, so that its entries are never moved.
     PropList::Impl loaded;
-    loaded.mEntries.reserve(8);
+    loaded.mEntries.reserve(kSmallDict);
     loaded.mKeyBytes.reserve(128);
     bool sorted = true;
 
@@ -394,6 +466,8 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
                 Malformed("text inside <dict>", child);
             Malformed(std::string("<") + child.name() + "> where a <key> was expected", child);
         }
+        if (loaded.mEntries.size() == kSmallDict)
+            ReserveForRest(child, loaded);
         // The key goes straight into the list's key store, the value straight into its entry
         // (a nested dict reads into a list of its own, so the entry stays where it is).
         const std::size_t keyOffset = loaded.mKeyBytes.size();
@@ -402,7 +476,7 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
         const pugi::xml_node valueNode = inParsed.SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
-        Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value()});
+        Entry& entry = loaded.mEntries.emplace_back(keyOffset, keySize);
         ReadValue(inParsed, valueNode, inDepth, entry.mValue);
         if (sorted && loaded.mEntries.size() > 1 &&
             !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))

@@ -23,9 +23,10 @@
 // shortest form that reads back as the same double (-0.0 keeps its sign).
 //
 // Cost: a list is a sorted array. Lookups are binary searches; building a list key by key costs
-// O(n log n) in any order (new keys out of order wait in a small map until they are merged in);
-// removing a key moves the entries after it. A load sorts once. Lists are not thread-safe;
-// concurrent const use is.
+// O(n log n) in any order (new keys out of order wait at the end of the array, found through a
+// hash index, until the first operation that needs them in order sorts them in: a save, a
+// comparison, Keys, a copy, a removal); removing a key moves the entries after it. A load sorts
+// once. Lists are not thread-safe; concurrent const use is.
 #pragma once
 
 #include <cstdint>

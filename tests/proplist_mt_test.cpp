@@ -1,0 +1,93 @@
+// Property lists used from several threads at once through const operations only, which the
+// list allows: among them the first operation that needs the entries in order, which sorts in
+// the keys that were added out of order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vyrcore/proplist.h"
+
+using namespace vyrcore;
+using namespace vyrcore::proplist;
+
+namespace
+{
+// A list of inSize integer entries "k<n>" = n, added in a scrambled order, so that most of them
+// wait unsorted.
+PropList ScrambledList(int inSize)
+{
+    PropList list;
+    for (int i = 0; i < inSize; ++i)
+    {
+        const int n = static_cast<int>((static_cast<std::int64_t>(i) * 7919) % inSize);
+        list.SetValue("k" + std::to_string(n), std::int64_t{n});
+    }
+    return list;
+}
+} // namespace
+
+// Readers look keys up while others save, list the keys, compare and copy the list: every
+// reader sees every value, and every ordered operation the whole list in order. Under
+// ThreadSanitizer this also shows that the sorting-in races with no lookup.
+TEST(PropListThreads, ConstUseOfAListBuiltOutOfOrderSeesEveryEntry)
+{
+    constexpr int kSize = 20000;
+    const PropList expected = [] // built in order, nothing left to sort in
+    {
+        std::vector<std::string> keys;
+        for (int n = 0; n < kSize; ++n)
+            keys.push_back("k" + std::to_string(n));
+        std::sort(keys.begin(), keys.end());
+        PropList list;
+        for (const std::string& key : keys)
+            list.SetValue(key, std::int64_t{std::stoi(key.substr(1))});
+        return list;
+    }();
+    const std::string expectedXML = utils::SerializeToXML(expected);
+    const std::vector<UTF8String> expectedKeys = expected.Keys();
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const PropList list = ScrambledList(kSize);
+        std::atomic<int> failures{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    switch (t % 3)
+                    {
+                    case 0: // lookups, some of them before the entries are sorted in
+                        for (int n = t; n < kSize; n += 7)
+                        {
+                            std::int64_t value = -1;
+                            if (!list.GetValue("k" + std::to_string(n), value) || value != n ||
+                                list.Kind("k" + std::to_string(n)) != ValueKind::kInteger)
+                                ++failures;
+                        }
+                        break;
+                    case 1:
+                        if (utils::SerializeToXML(list) != expectedXML)
+                            ++failures;
+                        break;
+                    default:
+                        if (list.Keys() != expectedKeys || !(list == expected) ||
+                            !(PropList(list) == expected))
+                            ++failures;
+                        break;
+                    }
+                });
+        go.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures.load(), 0) << "round " << round;
+    }
+}
