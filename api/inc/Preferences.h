@@ -35,10 +35,11 @@
 // the application's main thread.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "OrvoFoundationExport.h"
+#include "PreferenceKeys.h"
 #include "vyrcore/Types.h"
 #include "vyrcore/debug.h"
 #include "vyrcore/filesupport.h"
@@ -50,90 +51,6 @@ namespace Orvo::foundation
 using vyrcore::UTF16String;
 using vyrcore::UTF8String;
 using vyrcore::proplist::PropList;
-
-// Names under which preferences are stored. They are also the keys of the preference file, so
-// each text is part of the file format. Namespace-scope constants: every source file that
-// includes this header has its own copy.
-
-// The root sub-list that holds every preference of this library.
-const UTF8String kOrvoPrefsListKey("Orvo");
-
-// The preference keys: kPrefKey_ and the key's text without blanks.
-const UTF8String kPrefKey_WarnOnRemove("WarnOnRemove");
-const UTF8String kPrefKey_WarnWMInstalled("WarnWMInstalled");
-const UTF8String kPrefKey_AppendPresetNameToFilename("AppendPresetNameToFilename");
-const UTF8String kPrefKey_IncrementOutputFilePath("IncrementOutputFilePath");
-const UTF8String kPrefKey_RemoveOnExit("RemoveOnExit");
-const UTF8String kPrefKey_UseOutputFilePath("UseOutputFilePath");
-const UTF8String kPrefKey_BrightnessLevel2("BrightnessLevel2");
-const UTF8String kPrefKey_AppearanceCustomHighlights("AppearanceCustomHighlights");
-const UTF8String kPrefKey_OutputFilePath("OutputFilePath");
-const UTF8String kPrefKey_ScratchDiskLocation("ScratchDiskLocation");
-const UTF8String kPrefKey_DefaultPresetFolder("DefaultPresetFolder");
-const UTF8String kPrefKey_DefaultWatchFolderPath("DefaultWatchFolderPath");
-const UTF8String kPrefKey_LastFormatClassID("LastFormatClassID");
-const UTF8String kPrefKey_LastFormatFileType("LastFormatFileType");
-const UTF8String kPrefKey_PresetPreference("Preset Preference");
-const UTF8String kPrefKey_WatchFolderLastFormatClassID("WatchFolderLastFormatClassID");
-const UTF8String kPrefKey_WatchFolderLastFormatFileType("WatchFolderLastFormatFileType");
-const UTF8String kPrefKey_WatchFolderLastPresetPref("WatchFolderLastPresetPref");
-const UTF8String kPrefKey_IngestPresetPreference("Ingest Preset Preference");
-const UTF8String kPrefKey_DelayedStart("DelayedStart");
-const UTF8String kPrefKey_StartWhenIdle("StartWhenIdle");
-const UTF8String kPrefKey_IdleTime("IdleTime");
-const UTF8String kPrefKey_DisplayPreview("DisplayPreview");
-const UTF8String kPrefKey_SkipOfflineMediaSources("SkipOfflineMediaSources");
-const UTF8String kPrefKey_DelayStartTime("DelayStartTime");
-const UTF8String kPrefKey_IndeterminateTimeBaseKey("IndeterminateTimeBaseKey");
-const UTF8String kPrefKey_EmbedSrcXMPKey("EmbedSrcXMPKey");
-const UTF8String kPrefKey_CacheSideBySideKey("CacheSideBySideKey");
-const UTF8String kPrefKey_IncludeCaptionsOnImport("IncludeCaptionsOnImport");
-const UTF8String kPrefKey_AdvancedModeButtonState("AdvancedModeButtonState");
-const UTF8String kPrefKey_WidthHeightConstraint("WidthHeightConstraint");
-const UTF8String kPrefKey_sSelectedTabID("sSelectedTabID");
-const UTF8String kPrefKey_sSelectedPreviewTabID("sSelectedPreviewTabID");
-const UTF8String kPrefKey_sEncoderFileType("sEncoderFileType");
-const UTF8String kPrefKey_sEncoderClassID("sEncoderClassID");
-const UTF8String kPrefKey_sOutputFileName("sOutputFileName");
-const UTF8String kPrefKey_sLastSelectedPresetType("sLastSelectedPresetType");
-const UTF8String kPrefKey_sLastSelectedPresetName("sLastSelectedPresetName");
-const UTF8String kPrefKey_IncludeSourceXMP("IncludeSourceXMP");
-const UTF8String kPrefKey_XMPExportOptions("XMPExportOptions");
-const UTF8String kPrefKey_TopLevelThinningTemplateFilePath("TopLevelThinningTemplateFilePath");
-const UTF8String kPrefKey_PantryThinningTemplateFilePath("PantryThinningTemplateFilePath");
-const UTF8String kPrefKey_PrefKeySectionsOpen("PrefKeySectionsOpen");
-const UTF8String kPrefKey_PrefKeySectionsQueuePercentage("PrefKeySectionsQueuePercentage");
-const UTF8String kPrefKey_PrefKeyPlayChimeOnDoneEncode("PrefKeyPlayChimeOnDoneEncode");
-const UTF8String kPrefKey_PrefAutomateWatchFolderJob("PrefAutomateWatchFolderJob");
-const UTF8String kPrefKey_PrefDisplayElapsedQueueTime("PrefDisplayElapsedQueueTime");
-const UTF8String kPrefKey_PrefCurrentShortcutSetMac("PrefCurrentShortcutSetMac");
-const UTF8String kPrefKey_PrefShortcutDialogRect("PrefShortcutDialogRect");
-const UTF8String kPrefKey_PrefMetadataDialogRect("PrefMetadataDialogRect");
-const UTF8String kPrefKey_PrefPresetSearchHistory("PrefPresetSearchHistory");
-const UTF8String kPrefKey_PrefPresetSearchSaved("PrefPresetSearchSaved");
-const UTF8String kPrefKey_PrefOpenEncodingPreview("PrefOpenEncodingPreview");
-const UTF8String kPrefKey_PrefEnableParallelEncoding("PrefEnableParallelEncoding");
-const UTF8String kPrefKey_PrefStopOnDecodeErrorsV2("PrefStopOnDecodeErrorsV2");
-const UTF8String kPrefKey_WatchFolderWait("WatchFolderWait");
-const UTF8String kPrefKey_WatchFolderWaitTime("WatchFolderWaitTime");
-const UTF8String kPrefKey_WatchFolderWaitTimeText("WatchFolderWaitTimeText");
-const UTF8String kPrefKey_PrefEnableNativeSequenceRendering("PrefEnableNativeSequenceRendering");
-const UTF8String kPrefKey_BatchSaveLocation("BatchSaveLocation");
-const UTF8String kPrefKey_WatchFolderInfoSaveLocation("WatchFolderInfoSaveLocation");
-const UTF8String kPrefKey_ExportPresetApplyToAll("ExportPresetApplyToAll");
-const UTF8String kPrefKey_OuputFolderSaveLocation("OuputFolderSaveLocation");
-const UTF8String kPrefKey_SyncPreferences("SyncPreferences");
-const UTF8String kPrefKey_SyncWorkspaces("SyncWorkspaces");
-const UTF8String kPrefKey_SyncKeyboardShortcuts("SyncKeyboardShortcuts");
-const UTF8String kPrefKey_SyncPresets("SyncPresets");
-const UTF8String kPrefKey_SyncClearOnExit("SyncClearOnExit");
-const UTF8String kPrefKey_SyncPrompt("SyncPrompt");
-
-// The service name of the application's entries in the platform's secure store.
-const UTF8String kCredentialServiceName("com.corvane.OrvoEncoder.Credentials");
-
-// The default of the two template path keys.
-const UTF16String kEmptyUTF16String;
 
 // The process-wide preference store (see the top of this file).
 class ORVO_API CPreferences
@@ -402,22 +319,10 @@ private:
     CPreferences(const CPreferences&) = delete;
     CPreferences& operator=(const CPreferences&) = delete;
 
-    // Reads inFile into ioList (merged); a damaged file leaves what the read produced. Every
-    // failure is absorbed into the report.
-    static ReadReport ReadPrefsFile(const vyrcore::filesupport::File& inFile, PropList& ioList);
-    // Remembers what the last read of the current user's preference file gave.
-    void NoteRead(const ReadReport& inReport);
-    // What a save of the preferences writes to inFile: the file as it stands now, with the
-    // changes that this process made to the "Orvo" list since its snapshot applied to it (each
-    // entry set or removed; a sub-list is one entry), so that what other processes saved
-    // meanwhile stays. Empty when the file has nothing to merge with (missing, damaged, or not
-    // the file the snapshot came from): the whole list in memory is written then. outUnchanged
-    // tells that the merge changed nothing in what the file holds.
-    std::optional<PropList> MergedWithPrefsFile(const vyrcore::filesupport::File& inFile,
-                                                bool& outUnchanged);
-    // Replaces inFile with inList, keeping a damaged file's bytes first. Raises the core
-    // library's file or folder error on failure.
-    void SavePrefsFile(const vyrcore::filesupport::File& inFile, const PropList& inList);
+    // The rest of the store's state, beside the lists below: its two files with what their
+    // last reads found, and the snapshots a save merges by (src/PreferencesState.h).
+    struct State;
+    std::unique_ptr<State> mState;
 
     // The "Orvo" list, looked up again in the root list while mOrvoPropList is null (after
     // ClearPreferences) and made there when inCreate; null when it is missing and not made.
@@ -432,19 +337,6 @@ private:
     PropList mNuvoPropList;
     PropList* mOrvoPropList = nullptr;
     PropList mSavedOrvoPropList;
-    // The "Orvo" list as the file held it when last loaded or saved: mSavedOrvoPropList without
-    // the defaults filled in while loading.
-    PropList mFiledOrvoPropList;
-    // The file the two lists above belong to; empty while the list in memory is not that of
-    // the current user's file (carried over to a user who has none).
-    vyrcore::filesupport::File mSnapshotFile;
-    // The cloud-account settings as last loaded or saved.
-    PropList mSavedNuvoPropList;
-    // The current user's preference file as last read, and what that read gave. A damaged
-    // file's bytes are kept before a save replaces it.
-    ReadReport mPrefsRead;
-    // What the last read of the cloud-account settings file gave, with the same meaning.
-    ReadReport mNuvoRead;
 
     // The credential step of SaveCurrentPrefs: moves the texts that the "Orvo" list holds
     // under declared names into the secure store, each removed once the store holds one.
