@@ -34,6 +34,7 @@ namespace Orvo::foundation
 using vyrcore::UTF16String;
 using vyrcore::UTF8String;
 
+// The type in which this library reads and writes a key.
 enum class PrefType
 {
     kAny,      // named only; no type this library relies on
@@ -46,12 +47,13 @@ enum class PrefType
 // A default value; std::monostate for none.
 using PrefDefault = std::variant<std::monostate, bool, std::uint32_t, double, std::u16string_view>;
 
+// One key of the table (see the rules at the top of this file).
 struct PrefKeyInfo
 {
-    std::string_view name;
-    PrefType type = PrefType::kAny;
-    PrefDefault defaultValue;
-    std::string_view switchKey;
+    std::string_view name;           // the key's text in the preference file
+    PrefType type = PrefType::kAny;  // the type this library reads and writes it in
+    PrefDefault defaultValue;        // what loading fills in; std::monostate for nothing
+    std::string_view switchKey;      // the switch it is filled in with; empty for none
 };
 
 // Every preference key of this library, in the order of the kPrefKey_ constants.
