@@ -599,6 +599,20 @@ TEST(Tool, VersionAndPathsAsJson)
     EXPECT_EQ(logs["errorLog"], (PrefsFolder() / "OrvoEncodingErrorLog.txt").string());
 }
 
+// The secure store's libraries (libsecret and the GLib libraries under it) are opened by the
+// first credential call, not by every start of the tool.
+TEST(Tool, StartsWithoutTheSecureStoresLibraries)
+{
+    // The dynamic loader names every file it loads on standard error.
+    setenv("LD_DEBUG", "files", 1);
+    const Result r = RunTool({"version"});
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.err.find("file=libOrvoAppFoundation"), std::string::npos) << r.err;
+    for (const char* library : {"libsecret", "libgio", "libglib", "libgobject"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " was loaded";
+}
+
 TEST(Tool, PreferencesAndUserCommandsAsJson)
 {
     EXPECT_EQ(RunJson({"prefs", "get", "IncrementOutputFilePath", "--json"}),

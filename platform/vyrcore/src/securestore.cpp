@@ -4,6 +4,12 @@
 // the call's GCancellable when the store timeout passes, so a service that never answers costs at
 // most that long. Only the default collection is used, and only while it is unlocked; nothing here
 // unlocks, creates a collection or runs a prompt.
+//
+// libsecret is opened when a call first needs it (dlopen), not when the program starts: it
+// brings a dozen libraries with it (GLib, GObject, GIO, D-Bus and what they need), which cost
+// every start of every program linked with vyrcore a few milliseconds, while only the few that
+// use credentials ever call the store. Where it cannot be opened, every call answers
+// kUnavailable.
 #include "vyrcore/securestore.h"
 
 #include <atomic>
@@ -14,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <string.h>
 #include <unicode/ustring.h>
@@ -93,21 +100,97 @@ Answer Refused(const char* inWhy)
     return Answer::kRefused;
 }
 
+// ---- libsecret, opened on first use
+
+// The functions of libsecret, and of the GLib libraries under it, that the store calls.
+#define VYR_SECRET_FUNCTIONS(X)                                                                 \
+    X(g_object_unref)                                                                           \
+    X(g_error_free)                                                                             \
+    X(g_hash_table_unref)                                                                       \
+    X(g_list_free_full)                                                                         \
+    X(g_cancellable_new)                                                                        \
+    X(g_cancellable_cancel)                                                                     \
+    X(g_cancellable_is_cancelled)                                                               \
+    X(g_utf8_validate)                                                                          \
+    X(secret_schema_new)                                                                        \
+    X(secret_schema_unref)                                                                      \
+    X(secret_attributes_build)                                                                  \
+    X(secret_value_new)                                                                         \
+    X(secret_value_unref)                                                                       \
+    X(secret_value_get)                                                                         \
+    X(secret_item_get_secret)                                                                   \
+    X(secret_item_create_sync)                                                                  \
+    X(secret_collection_search_sync)                                                            \
+    X(secret_collection_for_alias_sync)                                                         \
+    X(secret_collection_get_locked)                                                             \
+    X(secret_service_get_sync)
+
+// Pointers to those functions, each of the type its header declares.
+struct SecretLibrary
+{
+#define VYR_SECRET_POINTER(inName) decltype(&::inName) inName = nullptr;
+    VYR_SECRET_FUNCTIONS(VYR_SECRET_POINTER)
+#undef VYR_SECRET_POINTER
+    // Empty when every function was found; else why the store cannot be used.
+    std::string mMissing;
+};
+
+// libsecret's functions, looked up once by the first call that needs them. The library stays
+// open for the life of the process (GLib's types cannot be unloaded).
+const SecretLibrary& Secret()
+{
+    static const SecretLibrary sLibrary = []
+    {
+        SecretLibrary library;
+        void* handle = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* error = dlerror();
+            library.mMissing = std::string("libsecret cannot be loaded: ") +
+                               (error != nullptr ? error : "no reason given");
+            return library;
+        }
+        // Looked up through libsecret's handle, the GLib functions are found in the libraries
+        // it brought.
+#define VYR_SECRET_LOOKUP(inName)                                                              \
+    library.inName = reinterpret_cast<decltype(&::inName)>(dlsym(handle, #inName));             \
+    if (library.inName == nullptr && library.mMissing.empty())                                  \
+        library.mMissing = "libsecret has no " #inName;
+        VYR_SECRET_FUNCTIONS(VYR_SECRET_LOOKUP)
+#undef VYR_SECRET_LOOKUP
+        return library;
+    }();
+    return sLibrary;
+}
+#undef VYR_SECRET_FUNCTIONS
+
+// kDone when libsecret could be opened; else kUnavailable, reported.
+Answer LibraryAnswer()
+{
+    const std::string& missing = Secret().mMissing;
+    return missing.empty() ? Answer::kDone : Unavailable(missing);
+}
+
 // ---- GLib ownership
 
-// A deleter that hands the object to inFree.
+// A deleter that hands the object to the function inFree of SecretLibrary.
 template <auto inFree> struct FreeWith
 {
-    template <class T> void operator()(T* inObject) const { inFree(inObject); }
+    template <class T> void operator()(T* inObject) const { (Secret().*inFree)(inObject); }
 };
-template <class T> using GObjectPtr = std::unique_ptr<T, FreeWith<g_object_unref>>;
-using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
-using AttributesPtr = std::unique_ptr<GHashTable, FreeWith<g_hash_table_unref>>;
-using SchemaPtr = std::unique_ptr<SecretSchema, FreeWith<secret_schema_unref>>;
-using ValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
-using ItemListPtr =
-    std::unique_ptr<GList,
-                    FreeWith<[](GList* inList) { g_list_free_full(inList, g_object_unref); }>>;
+template <class T> using GObjectPtr = std::unique_ptr<T, FreeWith<&SecretLibrary::g_object_unref>>;
+using ErrorPtr = std::unique_ptr<GError, FreeWith<&SecretLibrary::g_error_free>>;
+using AttributesPtr = std::unique_ptr<GHashTable, FreeWith<&SecretLibrary::g_hash_table_unref>>;
+using SchemaPtr = std::unique_ptr<SecretSchema, FreeWith<&SecretLibrary::secret_schema_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, FreeWith<&SecretLibrary::secret_value_unref>>;
+struct FreeItemList
+{
+    void operator()(GList* inList) const
+    {
+        Secret().g_list_free_full(inList, Secret().g_object_unref);
+    }
+};
+using ItemListPtr = std::unique_ptr<GList, FreeItemList>;
 
 // ---- The deadline of one call
 
@@ -116,7 +199,7 @@ class Deadline
 {
 public:
     Deadline()
-        : mTimeout(sTimeoutMs.load()), mCancellable(g_cancellable_new()),
+        : mTimeout(sTimeoutMs.load()), mCancellable(Secret().g_cancellable_new()),
           mWatcher([this] { Watch(); })
     {
     }
@@ -138,7 +221,7 @@ public:
     // step short.
     Answer Failed(const char* inStep, const ErrorPtr& inError) const
     {
-        if (g_cancellable_is_cancelled(mCancellable.get()))
+        if (Secret().g_cancellable_is_cancelled(mCancellable.get()))
             return Unavailable(std::string(inStep) + ": no answer within " +
                                std::to_string(mTimeout) + " ms");
         return Unavailable(std::string(inStep) + ": " +
@@ -150,7 +233,7 @@ private:
     {
         std::unique_lock lock(mMutex);
         if (!mWake.wait_for(lock, std::chrono::milliseconds(mTimeout), [this] { return mDone; }))
-            g_cancellable_cancel(mCancellable.get());
+            Secret().g_cancellable_cancel(mCancellable.get());
     }
 
     const std::chrono::milliseconds::rep mTimeout;
@@ -168,6 +251,8 @@ class SecretServiceStore final : public ISecureStore
 public:
     Answer Lookup(const EntryKey& inKey, UTF16String& outValue) override
     {
+        if (const Answer answer = LibraryAnswer(); answer != Answer::kDone)
+            return answer;
         Request request;
         if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
             return answer;
@@ -175,11 +260,11 @@ public:
         if (const Answer answer = request.Search(SECRET_SEARCH_LOAD_SECRETS, items);
             answer != Answer::kDone)
             return answer;
-        const ValuePtr value(secret_item_get_secret(static_cast<SecretItem*>(items->data)));
+        const ValuePtr value(Secret().secret_item_get_secret(static_cast<SecretItem*>(items->data)));
         if (!value)
             return Unavailable("the entry's value was not handed over");
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value.get(), &length);
+        const gchar* bytes = Secret().secret_value_get(value.get(), &length);
         if (!FromUTF8Exact(std::string_view(bytes, length), outValue))
             return Refused("the stored value is not UTF-8 text");
         return Answer::kDone;
@@ -188,6 +273,8 @@ public:
     Answer Store(const EntryKey& inKey, const UTF16String& inValue,
                  const UTF16String& inLabel) override
     {
+        if (const Answer answer = LibraryAnswer(); answer != Answer::kDone)
+            return answer;
         Request request;
         if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
             return answer;
@@ -200,12 +287,14 @@ public:
             return Refused("the value has no UTF-8 form");
         // libsecret keeps its copy in memory of its own that it wipes when freed.
         const ValuePtr value(
-            secret_value_new(text.data(), static_cast<gssize>(text.size()), kContentType));
+            Secret().secret_value_new(text.data(), static_cast<gssize>(text.size()), kContentType));
         return request.Create(label, value.get());
     }
 
     Answer Contains(const EntryKey& inKey) override
     {
+        if (const Answer answer = LibraryAnswer(); answer != Answer::kDone)
+            return answer;
         Request request;
         if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
             return answer;
@@ -222,10 +311,10 @@ private:
         Answer Prepare(const EntryKey& inKey)
         {
             if (inKey.service.empty() ||
-                !g_utf8_validate(inKey.service.data(), static_cast<gssize>(inKey.service.size()),
+                !Secret().g_utf8_validate(inKey.service.data(), static_cast<gssize>(inKey.service.size()),
                                  nullptr))
                 return Refused("the service name is empty or not UTF-8");
-            if (!g_utf8_validate(inKey.name.data(), static_cast<gssize>(inKey.name.size()),
+            if (!Secret().g_utf8_validate(inKey.name.data(), static_cast<gssize>(inKey.name.size()),
                                  nullptr))
                 return Refused("the credential name is not UTF-8");
             if (!ToUTF8Exact(inKey.user, mUser))
@@ -236,11 +325,11 @@ private:
                 inKey.name.find('\0') != std::string::npos || mUser.find('\0') != std::string::npos)
                 return Refused("a name holds a NUL character");
 
-            mSchema.reset(secret_schema_new(inKey.service.c_str(), SECRET_SCHEMA_NONE,
+            mSchema.reset(Secret().secret_schema_new(inKey.service.c_str(), SECRET_SCHEMA_NONE,
                                             kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
                                             kCredentialAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
                                             nullptr));
-            mAttributes.reset(secret_attributes_build(mSchema.get(), kUserAttribute, mUser.c_str(),
+            mAttributes.reset(Secret().secret_attributes_build(mSchema.get(), kUserAttribute, mUser.c_str(),
                                                       kCredentialAttribute, inKey.name.c_str(),
                                                       nullptr));
             return OpenDefaultCollection();
@@ -250,7 +339,7 @@ private:
         Answer Search(SecretSearchFlags inFlags, ItemListPtr& outItems)
         {
             GError* error = nullptr;
-            outItems.reset(secret_collection_search_sync(mCollection.get(), mSchema.get(),
+            outItems.reset(Secret().secret_collection_search_sync(mCollection.get(), mSchema.get(),
                                                          mAttributes.get(), inFlags,
                                                          mDeadline.Cancellable(), &error));
             const ErrorPtr failure(error);
@@ -262,7 +351,7 @@ private:
         Answer Create(const std::string& inLabel, SecretValue* inValue)
         {
             GError* error = nullptr;
-            const GObjectPtr<SecretItem> item(secret_item_create_sync(
+            const GObjectPtr<SecretItem> item(Secret().secret_item_create_sync(
                 mCollection.get(), mSchema.get(), mAttributes.get(), inLabel.c_str(), inValue,
                 SECRET_ITEM_CREATE_REPLACE, mDeadline.Cancellable(), &error));
             const ErrorPtr failure(error);
@@ -276,13 +365,13 @@ private:
         {
             GError* error = nullptr;
             // The service object is shared by the process and kept by libsecret.
-            const GObjectPtr<SecretService> service(secret_service_get_sync(
+            const GObjectPtr<SecretService> service(Secret().secret_service_get_sync(
                 SECRET_SERVICE_OPEN_SESSION, mDeadline.Cancellable(), &error));
             ErrorPtr failure(error);
             if (!service)
                 return mDeadline.Failed("connecting to the Secret Service", failure);
             error = nullptr;
-            mCollection.reset(secret_collection_for_alias_sync(
+            mCollection.reset(Secret().secret_collection_for_alias_sync(
                 service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
                 mDeadline.Cancellable(), &error));
             failure.reset(error);
@@ -290,7 +379,7 @@ private:
                 return mDeadline.Failed("finding the default collection", failure);
             if (!mCollection)
                 return Unavailable("the service has no default collection");
-            if (secret_collection_get_locked(mCollection.get()))
+            if (Secret().secret_collection_get_locked(mCollection.get()))
                 return Unavailable("the default collection is locked");
             return Answer::kDone;
         }
