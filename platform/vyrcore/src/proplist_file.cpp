@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "proplist_impl.h"
 #include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/paths.h"
@@ -311,10 +312,10 @@ std::string ReadWholeFile(const UTF16String& inPath)
 
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
 {
-    const std::string bytes = ReadWholeFile(inPath);
+    std::string bytes = ReadWholeFile(inPath);
     try
     {
-        ParseXML(bytes, ioList, inReplace);
+        detail::ParseXMLInPlace(bytes.data(), bytes.size(), ioList, inReplace);
     }
     catch (const file_exception& e)
     {

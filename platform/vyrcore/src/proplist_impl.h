@@ -576,6 +576,10 @@ struct PropList::Impl
 
 namespace detail
 {
+// ParseXML on text that the reader may overwrite while it reads it (pugixml parses in place),
+// so that a load from a file keeps one copy of the file's text in memory instead of two.
+void ParseXMLInPlace(char* ioXML, std::size_t inSize, PropList& ioList, bool inReplace);
+
 // Dicts nested deeper than this are refused when reading and when writing, so that what a
 // save writes, a load reads back, and a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;

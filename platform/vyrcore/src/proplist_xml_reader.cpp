@@ -500,9 +500,9 @@ bool HasCDataSection(std::string_view inXML)
 }
 } // namespace
 
-namespace utils
+namespace detail
 {
-void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
+void ParseXMLInPlace(char* ioXML, std::size_t inSize, PropList& ioList, bool inReplace)
 {
     if (inReplace)
         ioList.Clear();
@@ -512,13 +512,13 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
     // CDATA section whitespace-only text is part of the value too ("  <![CDATA[a]]>  " is
     // "  a  "), so a document that holds one is parsed with all its whitespace, which the
     // readers of dicts and arrays skip between elements; others are spared those nodes.
-    const Parsed parsed{HasCDataSection(inXML)};
+    const Parsed parsed{HasCDataSection(std::string_view(ioXML, inSize))};
     const unsigned int parseFlags =
         pugi::parse_cdata | pugi::parse_embed_pcdata |
         (parsed.mAllSpace ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
-        document.load_buffer(inXML.data(), inXML.size(), parseFlags, pugi::encoding_auto);
+        document.load_buffer_inplace(ioXML, inSize, parseFlags, pugi::encoding_auto);
     if (!result)
         throw filesupport::file_exception(UTF16String(),
                                           std::string("not a well-formed XML document: ") +
@@ -540,6 +540,16 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
         !IsNamed(dict.name(), "dict") || parsed.SkipSpace(dict.next_sibling()))
         Malformed("the property list's root is not a single <dict>", dict ? dict : plist);
     ReadDict(parsed, dict, ioList, 1);
+}
+} // namespace detail
+
+namespace utils
+{
+void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
+{
+    // pugixml would copy the text all the same, to parse the copy in place.
+    std::string copy(inXML);
+    ParseXMLInPlace(copy.data(), copy.size(), ioList, inReplace);
 }
 } // namespace utils
 } // namespace vyrcore::proplist
