@@ -1,5 +1,6 @@
-// What every benchmark program here shares: a console reporter that keeps the times of the runs
-// for the ratios printed at the end, and the temporary folder a program runs in.
+// What every benchmark program here shares: its run of the benchmarks, a console reporter that
+// keeps the times of the runs for the ratios printed at the end, and the temporary folder a
+// program runs in.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +130,38 @@ private:
     int mLabelWidth;
     std::map<std::string, Result> mResults;
 };
+
+// Runs the benchmarks that the command line (inArgc, inArgv) selects, with the Google Benchmark
+// flags it gives; inDefaultFlags go before them, so that a flag given on the command line still
+// wins. Reports to ioReporter, or without one to the reporter the flags choose. False, after a
+// message, when the command line holds an argument that Google Benchmark does not know (main
+// then ends with 1 and measures nothing).
+inline bool RunBenchmarks(int inArgc, char** inArgv, benchmark::BenchmarkReporter* ioReporter,
+                          std::vector<std::string> inDefaultFlags = {})
+{
+    std::vector<char*> args(inArgv, inArgv + inArgc);
+    for (std::size_t i = 0; i < inDefaultFlags.size(); ++i)
+        args.insert(args.begin() + 1 + static_cast<std::ptrdiff_t>(i), inDefaultFlags[i].data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return false;
+    if (ioReporter != nullptr)
+        benchmark::RunSpecifiedBenchmarks(ioReporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
+}
+
+// Keeps freed memory in the process: otherwise each iteration over a large input maps fresh
+// pages, and page faults decide the times (differently for each side of a ratio, depending on
+// what ran before), not the code measured.
+inline void KeepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 // Measures several ways of doing one job side by side: round after round, each way runs for
 // about the same time, the way that goes first changing every round, so that whatever else the

@@ -134,15 +134,11 @@ int main(int argc, char** argv)
         ->UseRealTime();
 
     // Repetitions of the direct and the library runs are interleaved, so that a slow spell of
-    // the disk hits both; a flag given on the command line still wins.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int argCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argCount, args.data());
+    // the disk hits both.
     orvo::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter,
+                                    {"--benchmark_enable_random_interleaving=true"}))
+        return 1;
 
     const struct
     {

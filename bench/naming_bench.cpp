@@ -359,19 +359,16 @@ int main(int argc, char** argv)
     SetIncrement(true);
     CPreferences::GetInstance()->SetPref(Orvo::foundation::kPrefKey_UseOutputFilePath, false);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     // Every folder is made before the first measurement, so that none is measured while the
     // system still settles the files just written.
     for (int count : kCounts)
         FolderWith(count);
     FolderWith(kNumberedAmongUnrelated, kUnrelatedFiles);
     orvo::bench::RatioReporter reporter(52);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
+        return 1;
     PrintRatios(reporter);
 
-    benchmark::Shutdown();
     CPreferences::Terminate();
     std::error_code ignored;
     fs::remove_all(Root(), ignored);

@@ -377,11 +377,9 @@ int main(int argc, char** argv)
     }
     MakeSourceFiles();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     orvo::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
+        return 1;
 
     std::printf("\nStore load (GetInstance) / bare LoadPropList of the same file\n");
     reporter.PrintRatio("typical file (70 keys)", "BM_StoreLoad/0/manual_time",
@@ -395,7 +393,6 @@ int main(int argc, char** argv)
     PrintSyscalls("unchanged", 0, false);
     PrintSyscalls("changed (for comparison)", 0, true);
 
-    benchmark::Shutdown();
     std::error_code ignored;
     fs::remove_all(Home(), ignored);
     return 0;

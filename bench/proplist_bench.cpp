@@ -15,8 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <malloc.h>
 #include <string>
 
 #include <pugixml.hpp>
@@ -228,16 +226,10 @@ BENCHMARK(BM_LibplistSave)->Apply(Configure);
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process: otherwise each iteration over the large file maps
-    // fresh pages and page faults decide the times (differently for each side, depending on
-    // what ran before), not the parsers.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    orvo::bench::KeepFreedMemory();
     orvo::bench::RatioReporter reporter(44);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
+        return 1;
 
     std::printf("\nTypical file: %zu bytes; large file: %zu bytes\n", Typical().mXML.size(),
                 Large().mXML.size());
@@ -274,6 +266,5 @@ int main(int argc, char** argv)
         run.PrintTime("pugixml load_buffer");
         run.PrintRatio("load / pugixml parse", "ParseXML", "pugixml load_buffer", 2.5);
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 
 #include "BenchSupport.h"
 #include "vyrcore/proplist.h"
@@ -137,14 +136,10 @@ BENCHMARK(BM_Load)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, so that page faults do not decide the large sizes.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    orvo::bench::KeepFreedMemory();
     orvo::bench::RatioReporter reporter(44);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
+        return 1;
 
     for (std::int64_t size : kSizes)
         for (std::int64_t order = 0; order < 3; ++order)
@@ -198,6 +193,5 @@ int main(int argc, char** argv)
                            std::string("save, built in ") + kOrders[order] + " order",
                            "save, built in sorted order", 1.2);
     }
-    benchmark::Shutdown();
     return 0;
 }

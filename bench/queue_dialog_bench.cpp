@@ -134,8 +134,8 @@ int main(int argc, char** argv)
     const fs::path home = orvo::bench::MakeTemporaryHome("orvo-queue-bench");
     sFolder = orvo::bench::MakeTemporaryFolder("orvo-queue-sources");
     MakeSources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!orvo::bench::RunBenchmarks(argc, argv, nullptr))
+        return 1;
     if (!sWithout.empty() && sWithout.size() == sWith.size())
     {
         const double without = Median(sWithout), with = Median(sWith);
@@ -153,6 +153,5 @@ int main(int argc, char** argv)
         std::printf("%-56s not measured\n", "queue throughput under the dialog / without it");
     fs::remove_all(sFolder);
     fs::remove_all(home);
-    benchmark::Shutdown();
     return 0;
 }

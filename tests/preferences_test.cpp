@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "HT/testing/HT.h"
 #include "Kord/testing/Kord.h"
+#include "PlistutilSupport.h"
 #include "Preferences.h"
 #include "PreferencesSync.h"
 #include "PrefsSupport.h"
@@ -1289,7 +1290,7 @@ TEST_F(PreferencesTest, BackEndWithoutPropertyInterfaceFailsInitialize)
 
 TEST_F(PreferencesTest, ThePreferenceFileIsReadByAStandardPropertyListTool)
 {
-    if (std::system("command -v plistutil >/dev/null 2>&1") != 0)
+    if (!orvo::test::FindPlistutil())
         GTEST_SKIP() << "plistutil is not installed";
     Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Users/\u00e5sa/Movies & <Clips>"));
     Prefs().SetPref(kPrefKey_XMPExportOptions, 4294967295u);
@@ -1299,13 +1300,9 @@ TEST_F(PreferencesTest, ThePreferenceFileIsReadByAStandardPropertyListTool)
 
     const fs::path binary = TestHome() / "prefs.bplist";
     const fs::path back = TestHome() / "prefs-again.xml";
-    const std::string toBinary =
-        "plistutil -f bin -i '" + PrefsFile().string() + "' -o '" + binary.string() + "'";
-    const std::string toXML =
-        "plistutil -f xml -i '" + binary.string() + "' -o '" + back.string() + "'";
-    ASSERT_EQ(std::system(toBinary.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(orvo::test::ConvertWithPlistutil(PrefsFile(), binary, "bin"));
     ASSERT_EQ(ReadFileBytes(binary).substr(0, 8), "bplist00");
-    ASSERT_EQ(std::system(toXML.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(orvo::test::ConvertWithPlistutil(binary, back, "xml"));
     EXPECT_EQ(ReadList(back), ReadList(PrefsFile())) << "every key with its type and value";
 }
 

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "PlistutilSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/proplist.h"
@@ -33,6 +34,7 @@ using filesupport::dir_exception;
 using filesupport::file_exception;
 using orvo::test::MakeTempDir;
 using orvo::test::ReadFileBytes;
+using orvo::test::RoundTripThroughPlistutil;
 using orvo::test::U16;
 using orvo::test::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -1083,48 +1085,6 @@ TEST(PropListFile, NestingLimitIsTheSameForSaveAndLoad)
 }
 
 // ---- a standard property-list tool ----
-
-namespace
-{
-// Runs plistutil (found on PATH) to convert inFrom into inTo: XML to binary or back.
-void ConvertWithPlistutil(const fs::path& inFrom, const fs::path& inTo)
-{
-    std::optional<fs::path> tool;
-    const char* pathVariable = std::getenv("PATH");
-    std::string paths = pathVariable ? pathVariable : "";
-    for (std::size_t start = 0; start <= paths.size() && !tool;)
-    {
-        const std::size_t end = std::min(paths.find(':', start), paths.size());
-        const fs::path candidate = fs::path(paths.substr(start, end - start)) / "plistutil";
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            tool = candidate;
-        start = end + 1;
-    }
-    ASSERT_TRUE(tool) << "plistutil is not on PATH: install Debian's libplist-utils "
-                         "(scripts/install-deps.sh does)";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        execl(tool->c_str(), "plistutil", "-i", inFrom.c_str(), "-o", inTo.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "plistutil -i " << inFrom << " -o " << inTo << " failed";
-}
-
-// XML to binary and back to XML with plistutil; returns the tool's XML file.
-fs::path RoundTripThroughPlistutil(const fs::path& inXML)
-{
-    const fs::path binary = inXML.string() + ".bin";
-    const fs::path back = inXML.string() + ".back.xml";
-    ConvertWithPlistutil(inXML, binary);
-    ConvertWithPlistutil(binary, back);
-    return back;
-}
-} // namespace
 
 TEST(PropListInterop, PlistutilReadsWhatWeSave)
 {

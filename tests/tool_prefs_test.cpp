@@ -188,24 +188,9 @@ ToolResult RunToolAs(bool inAsNobody, const std::vector<std::string>& inArgs)
     if (!inAsNobody || geteuid() != 0)
         return RunTool(inArgs);
     const fs::path dir = orvo::test::MakeTempDir("as-nobody");
-    const int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<std::string> words{orvo::test::kTool};
-    words.insert(words.end(), inArgs.begin(), inArgs.end());
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
-            _exit(120);
-        execv(orvo::test::kTool, argv.data());
-        _exit(121);
-    }
-    close(out);
-    close(err);
+    const pid_t child = orvo::test::StartTool(
+        inArgs, dir / "out", dir / "err",
+        [] { return setgid(kNobody) != 0 || setuid(kNobody) != 0 ? 120 : 0; });
     ToolResult result;
     result.status = orvo::test::ExitCode(orvo::test::WaitChild(child));
     result.out = orvo::test::ReadFileBytes(dir / "out");

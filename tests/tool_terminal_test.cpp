@@ -14,21 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const char* const kTool = ORVO_TEST_BINARY_DIR "/bin/orvo-foundation";
-
-std::string Quote(const std::string& inArg)
-{
-    std::string quoted = "'";
-    for (char c : inArg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using orvo::test::kTool;
+using orvo::test::Quote;
 
 // Runs a shell command and returns what it printed.
 std::string Capture(const std::string& inCommand)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,28 +32,7 @@ using Result = orvo::test::ToolResult;
 using orvo::test::kTool;
 using orvo::test::Quote;
 using orvo::test::RunTool;
-
-// Starts the tool with inArgs, its standard output and error into files; returns its id.
-pid_t StartTool(const std::vector<std::string>& inArgs, const fs::path& inOut,
-                const fs::path& inErr)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, inOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, inErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> words{kTool};
-    words.insert(words.end(), inArgs.begin(), inArgs.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+using orvo::test::StartTool;
 
 // The hidden temporary outputs in inFolder.
 std::vector<fs::path> Temporaries(const fs::path& inFolder)

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace orvo::test
@@ -55,5 +59,37 @@ inline ToolResult RunTool(const std::vector<std::string>& inArgs,
     result.err = ReadFileBytes(dir / "err");
     std::filesystem::remove_all(dir);
     return result;
+}
+
+// Starts the tool with inArgs, its standard output and error into the files inOut and inErr (made
+// or emptied, for this account alone), and returns its process id for WaitChild. inInChild, when
+// given, runs in the child just before the tool starts (to give up root, say); an answer other
+// than 0 ends the child with that code instead. The child calls nothing that may not run after
+// a fork in a process with threads.
+inline pid_t StartTool(const std::vector<std::string>& inArgs, const std::filesystem::path& inOut,
+                       const std::filesystem::path& inErr,
+                       const std::function<int()>& inInChild = {})
+{
+    std::vector<std::string> words{kTool};
+    words.insert(words.end(), inArgs.begin(), inArgs.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return StartChild(
+        [&]
+        {
+            const int out = open(inOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(inErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+                return 120;
+            close(out);
+            close(err);
+            if (inInChild)
+                if (const int code = inInChild())
+                    return code;
+            execv(kTool, argv.data());
+            return 121;
+        });
 }
 } // namespace orvo::test
