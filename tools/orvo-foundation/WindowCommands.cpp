@@ -17,16 +17,15 @@ namespace
 struct Window
 {
     const char* name;
-    const char* subList; // its sub-list in the "Orvo" list
     bool (fdn::CPreferences::*get)(int&, int&, int&, int&);
     bool (fdn::CPreferences::*set)(int, int, int, int);
 };
 
 const Window kWindows[] = {
-    {"main", "WindowPos", &fdn::CPreferences::GetWindowPos, &fdn::CPreferences::SetWindowPos},
-    {"settings", "SettingsWindowPos", &fdn::CPreferences::GetSettingsWindowPos,
+    {"main", &fdn::CPreferences::GetWindowPos, &fdn::CPreferences::SetWindowPos},
+    {"settings", &fdn::CPreferences::GetSettingsWindowPos,
      &fdn::CPreferences::SetSettingsWindowPos},
-    {"metadata", "MetadataWindowPos", &fdn::CPreferences::GetMetadataWindowPos,
+    {"metadata", &fdn::CPreferences::GetMetadataWindowPos,
      &fdn::CPreferences::SetMetadataWindowPos},
 };
 
