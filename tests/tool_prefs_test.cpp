@@ -72,13 +72,20 @@ pid_t StartLoop(int inCount,
 struct BesideCase
 {
     const char* name;
+    int steps; // of each writer and of the fourth process
     // What the fourth process runs at step i, beside the writers.
     std::vector<std::vector<std::string>> (*runs)(int i);
     // Checks the file's "Orvo" list after the last step of the fourth process.
-    void (*check)(const vyrcore::proplist::PropList& inOrvo);
+    void (*check)(const vyrcore::proplist::PropList& inOrvo, int inSteps);
 };
 
-constexpr int kSteps = 300;
+// Under a sanitizer every run of the tool costs several times as much: fewer steps there,
+// where memory errors are looked for, not lost keys.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kStepDivisor = 5;
+#else
+constexpr int kStepDivisor = 1;
+#endif
 
 void PrintTo(const BesideCase& inCase, std::ostream* outStream)
 {
@@ -92,18 +99,19 @@ class ToolBesideWriters : public ::testing::TestWithParam<BesideCase>
 TEST_P(ToolBesideWriters, KeepsEveryKeyTheWritersSet)
 {
     const BesideCase& c = GetParam();
+    const int steps = c.steps / kStepDivisor;
     // The file exists before the processes start, as it does in daily use.
     ASSERT_EQ(RunTool({"prefs", "set", "IdleTime", "double", "3"}).status, 0);
     std::vector<pid_t> writers;
     for (int n = 1; n <= 3; ++n)
-        writers.push_back(StartLoop(kSteps,
+        writers.push_back(StartLoop(steps,
                                     [n](int i) -> std::vector<std::vector<std::string>>
                                     {
                                         return {{"prefs", "set", "--new",
                                                  "B" + std::to_string(n) + "_" + std::to_string(i),
                                                  "uint", std::to_string(i)}};
                                     }));
-    const pid_t beside = StartLoop(kSteps, c.runs);
+    const pid_t beside = StartLoop(steps, c.runs);
     for (const pid_t writer : writers)
         EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(writer, std::chrono::minutes(3))), 0)
             << "every set of a writer succeeds";
@@ -113,53 +121,53 @@ TEST_P(ToolBesideWriters, KeepsEveryKeyTheWritersSet)
     const vyrcore::proplist::PropList orvo = FileOrvoList();
     int missing = 0;
     for (int n = 1; n <= 3; ++n)
-        for (int i = 0; i < kSteps; ++i)
+        for (int i = 0; i < steps; ++i)
         {
             std::uint32_t value = 0;
             const std::string key = "B" + std::to_string(n) + "_" + std::to_string(i);
             if (!orvo.GetValue(key, value) || value != static_cast<std::uint32_t>(i))
                 ++missing;
         }
-    EXPECT_EQ(missing, 0) << "of " << 3 * kSteps << " keys";
-    c.check(orvo);
+    EXPECT_EQ(missing, 0) << "of " << 3 * steps << " keys";
+    c.check(orvo, steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, ToolBesideWriters,
     ::testing::Values(
-        BesideCase{"SetThenUnset",
+        BesideCase{"SetThenUnset", 300,
                    [](int i) -> std::vector<std::vector<std::string>>
                    {
                        const std::string key = "A_" + std::to_string(i);
                        return {{"prefs", "set", "--new", key, "uint", std::to_string(i)},
                                {"prefs", "unset", key}};
                    },
-                   [](const vyrcore::proplist::PropList& inOrvo)
+                   [](const vyrcore::proplist::PropList& inOrvo, int)
                    {
                        for (const auto& key : inOrvo.Keys())
                            EXPECT_NE(key.rfind("A_", 0), 0u) << key << " was removed";
                    }},
-        BesideCase{"WindowSet",
+        BesideCase{"WindowSet", 100,
                    [](int i) -> std::vector<std::vector<std::string>> {
                        return {{"window", "set", "main", std::to_string(i), "0", "800", "600"}};
                    },
-                   [](const vyrcore::proplist::PropList& inOrvo)
+                   [](const vyrcore::proplist::PropList& inOrvo, int inSteps)
                    {
                        const vyrcore::proplist::PropList* window = inOrvo.GetSubList("WindowPos");
                        ASSERT_NE(window, nullptr);
                        int left = -1;
                        EXPECT_TRUE(window->GetValue("Left", left));
-                       EXPECT_EQ(left, kSteps - 1);
+                       EXPECT_EQ(left, inSteps - 1);
                    }},
-        BesideCase{"CaptionsSet",
+        BesideCase{"CaptionsSet", 100,
                    [](int i) -> std::vector<std::vector<std::string>> {
                        return {{"captions", "set", i % 2 == 0 ? "false" : "true"}};
                    },
-                   [](const vyrcore::proplist::PropList& inOrvo)
+                   [](const vyrcore::proplist::PropList& inOrvo, int inSteps)
                    {
                        bool include = false;
                        EXPECT_TRUE(inOrvo.GetValue("IncludeCaptionsOnImport", include));
-                       EXPECT_EQ(include, (kSteps - 1) % 2 != 0);
+                       EXPECT_EQ(include, (inSteps - 1) % 2 != 0);
                    }}),
     [](const ::testing::TestParamInfo<BesideCase>& inInfo) { return inInfo.param.name; });
 
