@@ -15,7 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -131,38 +136,6 @@ private:
     std::map<std::string, Result> mResults;
 };
 
-// Runs the benchmarks that the command line (inArgc, inArgv) selects, with the Google Benchmark
-// flags it gives; inDefaultFlags go before them, so that a flag given on the command line still
-// wins. Reports to ioReporter, or without one to the reporter the flags choose. False, after a
-// message, when the command line holds an argument that Google Benchmark does not know (main
-// then ends with 1 and measures nothing).
-inline bool RunBenchmarks(int inArgc, char** inArgv, benchmark::BenchmarkReporter* ioReporter,
-                          std::vector<std::string> inDefaultFlags = {})
-{
-    std::vector<char*> args(inArgv, inArgv + inArgc);
-    for (std::size_t i = 0; i < inDefaultFlags.size(); ++i)
-        args.insert(args.begin() + 1 + static_cast<std::ptrdiff_t>(i), inDefaultFlags[i].data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return false;
-    if (ioReporter != nullptr)
-        benchmark::RunSpecifiedBenchmarks(ioReporter);
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return true;
-}
-
-// Keeps freed memory in the process: otherwise each iteration over a large input maps fresh
-// pages, and page faults decide the times (differently for each side of a ratio, depending on
-// what ran before), not the code measured.
-inline void KeepFreedMemory()
-{
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
-
 // Measures several ways of doing one job side by side: round after round, each way runs for
 // about the same time, the way that goes first changing every round, so that whatever else the
 // machine does meanwhile falls on all of them alike. A ratio is taken within each round and
@@ -184,8 +157,8 @@ public:
         for (std::size_t w = 0; w < mWays.size(); ++w)
         {
             const double once = Time(mWays[w], 1); // also warms the caches and the allocator
-            calls[w] = std::max<std::int64_t>(1, static_cast<std::int64_t>(inSecondsPerRound /
-                                                                         std::max(once, 1e-9)));
+            calls[w] = std::max<std::int64_t>(
+                1, static_cast<std::int64_t>(inSecondsPerRound / std::max(once, 1e-9)));
         }
         for (int round = 0; round < inRounds; ++round)
             for (std::size_t i = 0; i < mWays.size(); ++i)
@@ -250,6 +223,128 @@ private:
     std::vector<Way> mWays;
     std::vector<std::vector<double>> mTimes;
 };
+
+// How RunBenchmarks runs them.
+struct RunOptions
+{
+    // Flags that go before the command line's, so that a flag given there still wins.
+    std::vector<std::string> defaultFlags = {};
+    // Keep freed memory in the process: otherwise each iteration over a large input maps fresh
+    // pages, and page faults decide the times (differently for each side of a ratio, depending
+    // on what ran before), not the code measured.
+    bool keepFreedMemory = false;
+};
+
+// Runs the benchmarks that the command line (inArgc, inArgv) selects, with the Google Benchmark
+// flags it gives, reporting to ioReporter (or without one to the reporter the flags choose). A
+// command line with an argument that Google Benchmark does not know ends the program with 1,
+// after a message, before anything is measured.
+inline void RunBenchmarks(int inArgc, char** inArgv, benchmark::BenchmarkReporter* ioReporter,
+                          RunOptions inOptions = {})
+{
+    if (inOptions.keepFreedMemory)
+    {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    std::vector<char*> args(inArgv, inArgv + inArgc);
+    std::vector<std::string>& flags = inOptions.defaultFlags;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        args.insert(args.begin() + 1 + static_cast<std::ptrdiff_t>(i), flags[i].data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        std::exit(1);
+    if (ioReporter != nullptr)
+        benchmark::RunSpecifiedBenchmarks(ioReporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
+// The middle of inValues once sorted (the upper one of two); 0 when there are none.
+inline double Median(std::vector<double> inValues)
+{
+    if (inValues.empty())
+        return 0;
+    std::sort(inValues.begin(), inValues.end());
+    return inValues[inValues.size() / 2];
+}
+
+// inCount files of inBytes pseudo-random bytes each (the same bytes every run), inFolder /
+// source<i>.mov: sources for the encoding queue. Ends the program when one cannot be written.
+inline std::vector<std::string> MakeSourceFiles(const std::filesystem::path& inFolder, int inCount,
+                                                std::size_t inBytes)
+{
+    std::vector<char> bytes(inBytes);
+    std::uint32_t state = 0x9E3779B9u;
+    for (char& byte : bytes)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    std::vector<std::string> sources;
+    for (int i = 0; i < inCount; ++i)
+    {
+        const std::filesystem::path path = inFolder / ("source" + std::to_string(i) + ".mov");
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+            std::fclose(out) != 0)
+        {
+            std::perror("cannot write a source");
+            std::exit(2);
+        }
+        sources.push_back(path.string());
+    }
+    return sources;
+}
+
+#ifdef ORVO_BENCH_BINARY_DIR
+// The orvo-foundation tool built beside the benchmarks.
+inline const char* const kTool = ORVO_BENCH_BINARY_DIR "/bin/orvo-foundation";
+
+// What a run of the tool took.
+struct ToolRun
+{
+    // Its exit status; -1 when it could not start or did not end normally.
+    int status = -1;
+    double seconds = 0;
+    // Processor time, user and system.
+    double cpuSeconds = 0;
+    // The peak of its resident set.
+    long peakBytes = -1;
+};
+
+// Runs the tool with inArgs, its standard output thrown away (its errors still shown), and
+// waits for it.
+inline ToolRun RunTool(const std::vector<std::string>& inArgs)
+{
+    std::vector<std::string> words{kTool};
+    words.insert(words.end(), inArgs.begin(), inArgs.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ToolRun run;
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakBytes = usage.ru_maxrss << 10;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+#endif
 
 // A new, empty folder named inPrefix-XXXXXX in the system's temporary folder. Ends the program
 // when it cannot be made, since no measurement can run without it. The caller removes it.

@@ -136,9 +136,8 @@ int main(int argc, char** argv)
     // Repetitions of the direct and the library runs are interleaved, so that a slow spell of
     // the disk hits both.
     orvo::bench::RatioReporter reporter;
-    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter,
-                                    {"--benchmark_enable_random_interleaving=true"}))
-        return 1;
+    orvo::bench::RunBenchmarks(argc, argv, &reporter,
+                               {.defaultFlags = {"--benchmark_enable_random_interleaving=true"}});
 
     const struct
     {

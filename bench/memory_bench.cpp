@@ -115,8 +115,8 @@ long LoadGrowth()
         const long before = StatusKB("VmRSS");
         CPreferences* prefs = CPreferences::GetInstance();
         const long peak = StatusKB("VmHWM");
-        const long growth = prefs != nullptr && before >= 0 && peak >= 0 ? (peak - before) << 10
-                                                                          : -1;
+        const long growth =
+            prefs != nullptr && before >= 0 && peak >= 0 ? (peak - before) << 10 : -1;
         (void)!write(pipeFDs[1], &growth, sizeof growth);
         _exit(0);
     }
@@ -130,44 +130,14 @@ long LoadGrowth()
     return growth;
 }
 
-struct ToolRun
+// The tool's peak resident set over a run of it with inArgs, and the run's time; -1 as the peak
+// when the run failed.
+orvo::bench::ToolRun RunTool(const std::vector<std::string>& inArgs)
 {
-    long peakBytes = -1;
-    double seconds = 0;
-};
-
-// Runs the tool with inArguments, its output thrown away: its peak resident set and run time.
-ToolRun RunTool(const std::vector<std::string>& inArguments)
-{
-    const std::string tool = std::string(ORVO_BENCH_BINARY_DIR) + "/bin/orvo-foundation";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& argument : inArguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage{};
-    ToolRun run;
-    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0)
-        run.peakBytes = usage.ru_maxrss << 10;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    orvo::bench::ToolRun run = orvo::bench::RunTool(inArgs);
+    if (run.status != 0)
+        run.peakBytes = -1;
     return run;
-}
-
-double Median(std::vector<double> inValues)
-{
-    std::sort(inValues.begin(), inValues.end());
-    return inValues[inValues.size() / 2];
 }
 } // namespace
 
@@ -201,8 +171,8 @@ int main(int argc, char** argv)
         for (int run = 0; run < kRuns; ++run)
         {
             load.push_back(static_cast<double>(LoadGrowth()) / static_cast<double>(size));
-            const ToolRun floor = RunTool({"version"});
-            const ToolRun listing = RunTool({"prefs", "list"});
+            const orvo::bench::ToolRun floor = RunTool({"version"});
+            const orvo::bench::ToolRun listing = RunTool({"prefs", "list"});
             list.push_back(listing.peakBytes < 0 || floor.peakBytes < 0
                                ? -1
                                : static_cast<double>(listing.peakBytes - floor.peakBytes) /
@@ -211,15 +181,15 @@ int main(int argc, char** argv)
         }
         const auto [loadMin, loadMax] = std::minmax_element(load.begin(), load.end());
         const auto [listMin, listMax] = std::minmax_element(list.begin(), list.end());
-        const double loadRatio = Median(load);
-        const double listRatio = Median(list);
+        const double loadRatio = orvo::bench::Median(load);
+        const double listRatio = orvo::bench::Median(list);
         char loadText[64], listText[64];
         std::snprintf(loadText, sizeof loadText, "%.2f (%.2f .. %.2f; <= 3: %s)", loadRatio,
                       *loadMin, *loadMax, orvo::bench::Verdict(loadRatio, 3.0));
         std::snprintf(listText, sizeof listText, "%.2f (%.2f .. %.2f; <= 4: %s)", listRatio,
                       *listMin, *listMax, orvo::bench::Verdict(listRatio, 4.0));
         std::printf("%-8s %10ju  %-34s %-34s %.3f\n", (std::to_string(megabytes) + " MB").c_str(),
-                    size, loadText, listText, Median(perMB));
+                    size, loadText, listText, orvo::bench::Median(perMB));
         std::fflush(stdout);
     }
     fs::remove_all(home);

@@ -378,8 +378,7 @@ int main(int argc, char** argv)
     MakeSourceFiles();
 
     orvo::bench::RatioReporter reporter;
-    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
-        return 1;
+    orvo::bench::RunBenchmarks(argc, argv, &reporter);
 
     std::printf("\nStore load (GetInstance) / bare LoadPropList of the same file\n");
     reporter.PrintRatio("typical file (70 keys)", "BM_StoreLoad/0/manual_time",

@@ -226,10 +226,8 @@ BENCHMARK(BM_LibplistSave)->Apply(Configure);
 
 int main(int argc, char** argv)
 {
-    orvo::bench::KeepFreedMemory();
     orvo::bench::RatioReporter reporter(44);
-    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
-        return 1;
+    orvo::bench::RunBenchmarks(argc, argv, &reporter, {.keepFreedMemory = true});
 
     std::printf("\nTypical file: %zu bytes; large file: %zu bytes\n", Typical().mXML.size(),
                 Large().mXML.size());
@@ -248,19 +246,21 @@ int main(int argc, char** argv)
          {std::pair{"typical", &Typical()}, std::pair{"100k", &Large()}})
     {
         const std::string& xml = fixture->mXML;
-        const orvo::bench::SideBySide run(
-            {{"ParseXML", [&xml]
-              {
-                  PropList list;
-                  utils::ParseXML(xml, list, true);
-                  benchmark::DoNotOptimize(list);
-              }},
-             {"pugixml load_buffer", [&xml]
-              {
-                  pugi::xml_document document;
-                  benchmark::DoNotOptimize(document.load_buffer(xml.data(), xml.size()));
-              }}},
-            15, 0.05);
+        const orvo::bench::SideBySide run({{"ParseXML",
+                                            [&xml]
+                                            {
+                                                PropList list;
+                                                utils::ParseXML(xml, list, true);
+                                                benchmark::DoNotOptimize(list);
+                                            }},
+                                           {"pugixml load_buffer",
+                                            [&xml]
+                                            {
+                                                pugi::xml_document document;
+                                                benchmark::DoNotOptimize(
+                                                    document.load_buffer(xml.data(), xml.size()));
+                                            }}},
+                                          15, 0.05);
         std::printf("-- %s\n", label);
         run.PrintTime("ParseXML");
         run.PrintTime("pugixml load_buffer");

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-
 #include "BenchSupport.h"
 #include "vyrcore/proplist.h"
 
@@ -136,10 +135,8 @@ BENCHMARK(BM_Load)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    orvo::bench::KeepFreedMemory();
     orvo::bench::RatioReporter reporter(44);
-    if (!orvo::bench::RunBenchmarks(argc, argv, &reporter))
-        return 1;
+    orvo::bench::RunBenchmarks(argc, argv, &reporter, {.keepFreedMemory = true});
 
     for (std::int64_t size : kSizes)
         for (std::int64_t order = 0; order < 3; ++order)
@@ -189,9 +186,10 @@ int main(int argc, char** argv)
         for (std::int64_t order = 0; order < 3; ++order)
             run.PrintTime(std::string("save, built in ") + kOrders[order] + " order");
         for (std::int64_t order = 1; order < 3; ++order)
-            run.PrintRatio((std::string("save built ") + kOrders[order] + " / built sorted").c_str(),
-                           std::string("save, built in ") + kOrders[order] + " order",
-                           "save, built in sorted order", 1.2);
+            run.PrintRatio(
+                (std::string("save built ") + kOrders[order] + " / built sorted").c_str(),
+                std::string("save, built in ") + kOrders[order] + " order",
+                "save, built in sorted order", 1.2);
     }
     return 0;
 }

@@ -4,92 +4,42 @@
 // once one by one on the main thread (--no-dialog). Both are --quiet (no drawing) and write to
 // a fresh folder each time. The ratio judged: the median throughput under the dialog over the
 // median throughput without it, at least 0.9.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "BenchSupport.h"
 
 namespace
 {
 namespace fs = std::filesystem;
+using orvo::bench::Median;
 
 constexpr std::size_t kSourceBytes = 64u << 20;
 constexpr int kSources = 3;
-const char* const kTool = ORVO_BENCH_BINARY_DIR "/bin/orvo-foundation";
 
 fs::path sFolder;
 std::vector<std::string> sSources;
 
-void MakeSources()
-{
-    std::vector<char> bytes(kSourceBytes);
-    std::uint32_t state = 0x9E3779B9u;
-    for (char& byte : bytes)
-    {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    for (int i = 0; i < kSources; ++i)
-    {
-        const fs::path path = sFolder / ("source" + std::to_string(i) + ".mov");
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-            std::fclose(out) != 0)
-        {
-            std::perror("cannot write a source");
-            std::exit(2);
-        }
-        sSources.push_back(path.string());
-    }
-}
-
 // Runs the tool's queue on the sources into inOutput; its exit status. outCpu: the seconds of
 // processor time (user and system) the tool took.
-int RunTool(bool inDialog, const fs::path& inOutput, double& outCpu)
+int RunQueue(bool inDialog, const fs::path& inOutput, double& outCpu)
 {
-    std::vector<std::string> words{kTool, "queue", "--quiet", "--folder", inOutput.string()};
+    std::vector<std::string> args{"queue", "--quiet", "--folder", inOutput.string()};
     if (!inDialog)
-        words.push_back("--no-dialog");
-    words.insert(words.end(), sSources.begin(), sSources.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
-        return -1;
-    outCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        args.push_back("--no-dialog");
+    args.insert(args.end(), sSources.begin(), sSources.end());
+    const orvo::bench::ToolRun run = orvo::bench::RunTool(args);
+    outCpu = run.cpuSeconds;
+    return run.status;
 }
 
 using Clock = std::chrono::steady_clock;
 
 // The run times of each way, in seconds, for their medians; and their processor times.
 std::vector<double> sWithout, sWith, sCpuWithout, sCpuWith;
-
-double Median(std::vector<double> inTimes)
-{
-    std::sort(inTimes.begin(), inTimes.end());
-    return inTimes.empty() ? 0 : inTimes[inTimes.size() / 2];
-}
 
 // Each iteration runs the queue both ways, one after the other and in turns first, so that a
 // machine whose load changes during the measurement, and what a run leaves to the next (the
@@ -107,7 +57,7 @@ void BM_QueueWithoutAndUnderTheDialog(benchmark::State& ioState)
             fs::remove_all(output);
             const auto start = Clock::now();
             double cpu = 0;
-            if (RunTool(dialog, output, cpu) != 0)
+            if (RunQueue(dialog, output, cpu) != 0)
             {
                 ioState.SkipWithError("the queue failed");
                 return;
@@ -133,9 +83,8 @@ int main(int argc, char** argv)
 {
     const fs::path home = orvo::bench::MakeTemporaryHome("orvo-queue-bench");
     sFolder = orvo::bench::MakeTemporaryFolder("orvo-queue-sources");
-    MakeSources();
-    if (!orvo::bench::RunBenchmarks(argc, argv, nullptr))
-        return 1;
+    sSources = orvo::bench::MakeSourceFiles(sFolder, kSources, kSourceBytes);
+    orvo::bench::RunBenchmarks(argc, argv, nullptr);
     if (!sWithout.empty() && sWithout.size() == sWith.size())
     {
         const double without = Median(sWithout), with = Median(sWith);

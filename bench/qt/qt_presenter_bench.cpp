@@ -13,6 +13,7 @@
 
 #include <QApplication>
 
+#include "BenchSupport.h"
 #include "EncodingEngine.h"
 #include "OrvoAppFoundation.h"
 #include "OrvoBatchProgressDialog.h"
@@ -27,31 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSourceBytes = 64u << 20;
 constexpr int kSources = 3;
 constexpr int kRounds = 5;
-
-std::vector<std::string> MakeSources(const fs::path& inFolder)
-{
-    std::vector<char> bytes(kSourceBytes);
-    std::uint32_t state = 0x9E3779B9u;
-    for (char& byte : bytes)
-    {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    std::vector<std::string> sources;
-    for (int i = 0; i < kSources; ++i)
-    {
-        const fs::path path = inFolder / ("source" + std::to_string(i) + ".mov");
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-            std::fclose(out) != 0)
-        {
-            std::perror("cannot write a source");
-            std::exit(2);
-        }
-        sources.push_back(path.string());
-    }
-    return sources;
-}
 
 // Seconds the queue took on inSources into inOutput under the presenter set now.
 double RunQueue(vyrui::ui::OS_Window& inParent, const std::vector<std::string>& inSources,
@@ -84,23 +60,20 @@ double RunQueue(vyrui::ui::OS_Window& inParent, const std::vector<std::string>& 
     return seconds;
 }
 
-double Median(std::vector<double> inValues)
-{
-    std::sort(inValues.begin(), inValues.end());
-    return inValues[inValues.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const fs::path folder = fs::temp_directory_path() / ("orvo-qt-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("orvo-qt-bench-" + std::to_string(getpid()));
     fs::create_directories(folder / "home");
     setenv("HOME", (folder / "home").c_str(), 1);
     QApplication application(argc, argv);
     Orvo::foundation::InitVYRCore();
     Orvo::foundation::Initialize();
-    const std::vector<std::string> sources = MakeSources(folder);
+    const std::vector<std::string> sources =
+        orvo::bench::MakeSourceFiles(folder, kSources, kSourceBytes);
     vyrworkspace::qt::QtTopLevelWindow window;
     window.Show();
 
@@ -121,8 +94,8 @@ int main(int argc, char** argv)
     fs::remove_all(folder);
 
     const double mib = double(kSources) * double(kSourceBytes) / double(1u << 20);
-    const double qtRate = mib / Median(qtSeconds);
-    const double headlessRate = mib / Median(headlessSeconds);
+    const double qtRate = mib / orvo::bench::Median(qtSeconds);
+    const double headlessRate = mib / orvo::bench::Median(headlessSeconds);
     std::printf("Qt presenter (offscreen): %.1f MiB/s\nheadless presenter:       %.1f MiB/s\n",
                 qtRate, headlessRate);
     std::printf("ratio (Qt / headless, at least 0.9): %.3f\n", qtRate / headlessRate);
