@@ -113,7 +113,7 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
 void RunState(const Output& inOut)
 {
     LibraryLook look;
-    const bool stored = Store()->GetFiledPrefs().GetSubList("MainWindowState") != nullptr;
+    const bool stored = Store()->GetFiledPrefs().GetSubList(fdn::kMainWindowStateListKey) != nullptr;
     vyrworkspace::workspace::OS_TopLevelWindow window;
     const bool usable = Store()->GetMainWindowState(window);
     nlohmann::json panels = nlohmann::json::array();
