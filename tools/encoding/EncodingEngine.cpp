@@ -213,6 +213,22 @@ const char* OutcomeName(EncodeOutcome inOutcome)
     return "failed";
 }
 
+LogLine LogLineOf(const SourceResult& inResult)
+{
+    switch (inResult.outcome)
+    {
+    case EncodeOutcome::kEncoded:
+        return {"Encoded " + inResult.source + " to " + inResult.output, false};
+    case EncodeOutcome::kCancelled:
+        return {"Encoding of " + inResult.source + " cancelled", true};
+    case EncodeOutcome::kFailed:
+        return {"Encoding of " + inResult.source + " failed: " + inResult.error, true};
+    case EncodeOutcome::kPlanned:
+        break;
+    }
+    return {};
+}
+
 EncodingEngine::EncodingEngine(const EncodingSettings& inSettings, Note inNote)
     : mSettings(inSettings), mNote(std::move(inNote)), mOutputMode(NewFileMode()),
       mPreset(Jobhub::CreatePreset(U16(inSettings.preset))), mNamer(inSettings.dryRun)

@@ -53,6 +53,16 @@ struct SourceResult
     std::string error; // why it failed; "" unless kFailed
 };
 
+// A result's line in the encoding log: "Encoded SOURCE to OUTPUT", "Encoding of SOURCE
+// cancelled" or "Encoding of SOURCE failed: WHY", the last two for the error log too. An empty
+// text for a plan, which is not logged.
+struct LogLine
+{
+    std::string text;
+    bool alsoErrorLog = false;
+};
+LogLine LogLineOf(const SourceResult& inResult);
+
 // What an encoding tells while it runs, and how it learns that it must stop.
 struct EncodeControl
 {

@@ -224,12 +224,8 @@ void EncoderWindow::Start()
     orvo::encoding::QueueOperation queue{
         [&](SourceResult inResult)
         {
-            if (inResult.outcome == EncodeOutcome::kEncoded)
-                writeLog("Encoded " + inResult.source + " to " + inResult.output, kLog);
-            else if (inResult.outcome == EncodeOutcome::kCancelled)
-                writeLog("Encoding of " + inResult.source + " cancelled", kBoth);
-            else if (inResult.outcome == EncodeOutcome::kFailed)
-                writeLog("Encoding of " + inResult.source + " failed: " + inResult.error, kBoth);
+            if (const auto line = orvo::encoding::LogLineOf(inResult); !line.text.empty())
+                writeLog(line.text, line.alsoErrorLog ? kBoth : kLog);
             results.push_back(std::move(inResult));
         },
         [&dialog] { return dialog.get(); }, mOptions.rate, nullptr};

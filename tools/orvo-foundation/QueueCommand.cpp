@@ -291,12 +291,8 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
     // Called as each source ends, on the thread that ran it; the queue runs one at a time.
     const auto record = [&](SourceResult inResult)
     {
-        if (inResult.outcome == EncodeOutcome::kEncoded)
-            writeLog("Encoded " + inResult.source + " to " + inResult.output, kLog);
-        else if (inResult.outcome == EncodeOutcome::kCancelled)
-            writeLog("Encoding of " + inResult.source + " cancelled", kBoth);
-        else if (inResult.outcome == EncodeOutcome::kFailed)
-            writeLog("Encoding of " + inResult.source + " failed: " + inResult.error, kBoth);
+        if (const auto line = orvo::encoding::LogLineOf(inResult); !line.text.empty())
+            writeLog(line.text, line.alsoErrorLog ? kBoth : kLog);
         results.push_back(std::move(inResult));
     };
     const bool cancelledByKey =
