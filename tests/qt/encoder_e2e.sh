@@ -18,6 +18,10 @@ export HOME=$work/home
 mkdir -p "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR LC_ALL LC_MESSAGES
 export LANG=C.UTF-8
+# Under LeakSanitizer, Qt's own allocations that outlive the program are not its leaks; the
+# libraries they come from show only in whole stacks.
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan-qt.supp
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -65,6 +69,21 @@ wait_window() {
     done
     fail "window '$name' is not $want"
 }
+window_there() { [[ -n $(xdotool search --name "^$1\$" 2>/dev/null | head -1) ]]; }
+# Presses the key $2 in the window $1 until the command after them succeeds (a key sent while
+# the program is still busy with the window system can go astray; each key here does nothing
+# a second time once it took effect).
+press_until() {
+    local window=$1 key=$2
+    shift 2
+    for _ in $(seq 5); do
+        xdotool windowactivate --sync "$window" 2>/dev/null ||
+            xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key "$key"
+        for _ in $(seq 30); do "$@" && return 0; sleep 0.1; done
+    done
+    fail "$key in window $window did not lead to: $*"
+}
 start_encoder() {
     "$encoder" "$@" >>"$work/encoder.log" 2>&1 &
     app=$!
@@ -73,10 +92,10 @@ start_encoder() {
     sleep 0.3
 }
 quit_encoder() {
-    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-    xdotool key ctrl+q
-    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
-    fail "Ctrl+Q did not end the program"
+    press_until "$main" ctrl+q eval '! kill -0 "$app" 2>/dev/null'
+    local status=0
+    wait "$app" || status=$?
+    ((status == 0)) || fail "the program ended with status $status: $(tail -20 "$work/encoder.log")"
 }
 # The frame of the main window: its outer window's position and size, the decorations of a
 # window manager included.
@@ -100,8 +119,7 @@ if [[ $case == plain ]]; then
     start_encoder --rate 400000
     import -window root "$artefacts/main-window.png"
     # A source through the file dialog, its path typed.
-    xdotool windowfocus --sync "$main"
-    xdotool key ctrl+o
+    press_until "$main" ctrl+o window_there "Add sources"
     picker=$(wait_window "Add sources")
     xdotool windowfocus --sync "$picker"
     sleep 0.3
@@ -109,14 +127,11 @@ if [[ $case == plain ]]; then
     xdotool key Return
     wait_window "Add sources" gone
     # Start, with the copy slow: the progress dialog is a window with the queue's title.
-    xdotool windowfocus --sync "$main"
-    xdotool key ctrl+Return
+    press_until "$main" ctrl+Return window_there "Encoding 1 source"
     dialog=$(wait_window "Encoding 1 source")
     sleep 0.3
     import -window root "$artefacts/progress-dialog.png"
-    xdotool windowfocus --sync "$dialog"
-    xdotool key Escape
-    wait_window "Encoding 1 source" gone
+    press_until "$dialog" Escape eval '! window_there "Encoding 1 source"'
     sleep 0.3
     [[ ! -e $work/clip.mp4 ]] || fail "a cancelled encoding left its output"
     leftovers=$(find "$work" -maxdepth 1 -name '.*' ! -name . | grep -v '/\.\.$' || true)
@@ -127,9 +142,7 @@ if [[ $case == plain ]]; then
 
     # A second run encodes; the window moved and resized comes back at that frame.
     start_encoder "$source"
-    xdotool windowfocus --sync "$main"
-    xdotool key ctrl+Return
-    for _ in $(seq 100); do [[ -e $work/clip.mp4 ]] && break; sleep 0.1; done
+    press_until "$main" ctrl+Return test -e "$work/clip.mp4"
     wait_window "Encoding 1 source" gone
     cmp -s "$source" "$work/clip.mp4" || fail "the second run did not encode the source"
     xdotool windowmove --sync "$main" 210 130

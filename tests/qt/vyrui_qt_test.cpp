@@ -240,11 +240,18 @@ TEST_F(QtPresenterTest, BurstsOfProgressFromThreadsGiveBoundedRepaints)
     constexpr int kThreads = 4;
     constexpr int kPerThread = 2000;
     EventCounter<QProgressBar> paints(QEvent::Paint);
+    int burstsShown = 0; // main thread only
     const auto dialog = MakeDialog(0);
     const auto bar = dialog->GetTypedControlForID<UI_ProgressBar>("Bar");
+    const auto executor = vyrcore::threads::GetMainThreadExecutor();
     std::thread driver(
         [&]
         {
+            // Posted work runs inside the modal run: once it ran, the run has begun, and the
+            // window's delay is measured from there.
+            std::promise<void> running;
+            executor->Post([&] { running.set_value(); });
+            running.get_future().wait();
             Advance(kDelay);
             for (int burst = 0; burst < kBursts; ++burst)
             {
@@ -264,15 +271,29 @@ TEST_F(QtPresenterTest, BurstsOfProgressFromThreadsGiveBoundedRepaints)
                 // the burst has been shown.
                 Advance(kFrame);
                 std::promise<void> shown;
-                const auto executor = vyrcore::threads::GetMainThreadExecutor();
-                executor->Post([&] { executor->Post([&] { shown.set_value(); }); });
+                executor->Post(
+                    [&]
+                    {
+                        executor->Post(
+                            [&]
+                            {
+                                QDialog* window = mPresenter->GetWindow();
+                                auto* widget =
+                                    window ? window->findChild<QProgressBar*>("Bar") : nullptr;
+                                const int wanted =
+                                    int(bar->GetShownFraction() * (widget ? widget->maximum() : 0) +
+                                        0.5);
+                                burstsShown += widget != nullptr && widget->value() == wanted;
+                                shown.set_value();
+                            });
+                    });
                 shown.get_future().wait();
             }
             dialog->PostClose();
         });
     dialog->RunModal();
     driver.join();
-    EXPECT_GT(paints.Count(), 0);
+    EXPECT_EQ(burstsShown, kBursts) << "each burst is in the window a frame later";
     // A frame per burst, the first showing, and a repaint of each for the window system.
     EXPECT_LE(paints.Count(), 2 * (kBursts + 2));
 }

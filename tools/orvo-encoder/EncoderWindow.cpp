@@ -104,7 +104,13 @@ EncoderWindow::EncoderWindow(EncoderOptions inOptions) : mOptions(std::move(inOp
     mLogTimer->start(kLogInterval);
 }
 
-EncoderWindow::~EncoderWindow() = default;
+EncoderWindow::~EncoderWindow()
+{
+    // The window and its widgets go after this object's own part: they must no longer call it.
+    mLogTimer->stop();
+    GetMainWindow().removeEventFilter(this);
+    mQueue->viewport()->removeEventFilter(this);
+}
 
 void EncoderWindow::BuildMenus()
 {
