@@ -319,11 +319,10 @@ struct ToolRun
 // waits for it.
 inline ToolRun RunTool(const std::vector<std::string>& inArgs)
 {
-    std::vector<std::string> words{kTool};
-    words.insert(words.end(), inArgs.begin(), inArgs.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
+    // posix_spawn takes the arguments as char*, and does not change them.
+    std::vector<char*> argv{const_cast<char*>(kTool)};
+    for (const std::string& arg : inArgs)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
