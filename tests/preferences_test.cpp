@@ -1513,3 +1513,37 @@ TEST_F(PreferencesTest, TheFiledListIsTheFilesWithoutTheDefaults)
     bool warn = false;
     EXPECT_TRUE(Prefs().GetPref(kPrefKey_WarnOnRemove, warn));
 }
+
+TEST_F(PreferencesTest, ASettingsFileDamagedAfterTheLoadIsKeptBeforeTheSaveReplacesIt)
+{
+    WriteNuvoUser("alice");
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"alice");
+    const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>Nuvo";
+    WriteFile(PrefsDir() / "OrvoNuvoprefs", damaged);
+    Prefs().SetCurrentUser(u"bob", u"");
+    EXPECT_EQ(ReadFileBytes(PrefsDir() / "OrvoNuvoprefs.bad"), damaged);
+    EXPECT_EQ(CPreferences::GetLastNuvoSaveOutcome().result, SaveResult::kSaved);
+
+    // A settings file that this save made empty itself is no damaged file: nothing is kept.
+    CPreferences::Terminate();
+    fs::remove(PrefsDir() / "OrvoNuvoprefs");
+    fs::remove(PrefsDir() / "OrvoNuvoprefs.bad");
+    Prefs().SetCurrentUser(u"carl", u"");
+    EXPECT_FALSE(fs::exists(PrefsDir() / "OrvoNuvoprefs.bad"));
+    EXPECT_EQ(Prefs().GetNuvoReadReport().outcome, CPreferences::ReadOutcome::kRead);
+}
+
+TEST(PreferenceKeyTable, LooksUpEachKeyByItsTextWithItsDefaultAndSwitch)
+{
+    ASSERT_EQ(std::size(kPrefKeyTable), CPreferences::GetKnownKeys().size());
+    const PrefKeyInfo* preset = LookUpPrefKey("Preset Preference");
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->name, kPrefKey_PresetPreference);
+    const PrefKeyInfo* idle = LookUpPrefKey(kPrefKey_IdleTime);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->type, PrefType::kReal);
+    EXPECT_EQ(std::get<double>(idle->defaultValue), 2.0);
+    EXPECT_EQ(idle->switchKey, kPrefKey_StartWhenIdle);
+    EXPECT_EQ(LookUpPrefKey("PresetPreference"), nullptr) << "the text, not the constant's name";
+    EXPECT_EQ(LookUpPrefKey("WindowPos"), nullptr) << "a sub-list, not a key";
+}

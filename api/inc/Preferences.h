@@ -85,7 +85,8 @@ public:
     // The last read of the current user's preference file: at the load, or when a save or
     // ReadOrvoProps read it again. A successful save makes it kRead.
     ReadReport GetPrefsReadReport() const;
-    // The read of the cloud-account settings at the load, made kRead by a successful save.
+    // The last read of the cloud-account settings: at the load, or when a save read them again.
+    // A successful save makes it kRead.
     ReadReport GetNuvoReadReport() const;
     // The "Orvo" list as the current user's preference file held it at the last load, without
     // the defaults filled in; after a save, the list this process saved (other processes'
