@@ -129,36 +129,43 @@ inline constexpr PrefKeyInfo kPrefKeyTable[] = {
     {"SyncPrompt", PrefType::kAny, {}, {}},
 };
 
-// The entry of the key inName; null when the table has none.
-constexpr const PrefKeyInfo* LookUpPrefKey(std::string_view inName)
+// The place of the key inName in the table; the table's size when it has none.
+constexpr std::size_t PrefKeyIndex(std::string_view inName)
 {
-    for (const PrefKeyInfo& key : kPrefKeyTable)
-    {
-        if (key.name == inName)
-            return &key;
-    }
-    return nullptr;
+    std::size_t index = 0;
+    while (index < std::size(kPrefKeyTable) && kPrefKeyTable[index].name != inName)
+        ++index;
+    return index;
 }
 
-// The entry of the key inName, at compile time: a name the table lacks does not compile.
-consteval const PrefKeyInfo& FindPrefKey(std::string_view inName)
+// The entry of the key inName; null when the table has none.
+inline const PrefKeyInfo* LookUpPrefKey(std::string_view inName)
 {
-    const PrefKeyInfo* key = LookUpPrefKey(inName);
-    if (key == nullptr)
+    const std::size_t index = PrefKeyIndex(inName);
+    return index < std::size(kPrefKeyTable) ? &kPrefKeyTable[index] : nullptr;
+}
+
+// The place of the key inName, at compile time: a name the table lacks does not compile.
+// (Found by place rather than by address, which keeps it a constant expression also where
+// the compiler checks pointers, as under the undefined-behaviour sanitizer.)
+consteval std::size_t FindPrefKey(std::string_view inName)
+{
+    const std::size_t index = PrefKeyIndex(inName);
+    if (index == std::size(kPrefKeyTable))
         throw "not a key of kPrefKeyTable";
-    return *key;
+    return index;
 }
 
 // The key inName's text, checked against the table at compile time.
 consteval std::string_view PrefKey(std::string_view inName)
 {
-    return FindPrefKey(inName).name;
+    return kPrefKeyTable[FindPrefKey(inName)].name;
 }
 
 // The default of the key inName as a T; does not compile when the key has no default of type T.
 template <class T> consteval T PrefKeyDefault(std::string_view inName)
 {
-    return std::get<T>(FindPrefKey(inName).defaultValue);
+    return std::get<T>(kPrefKeyTable[FindPrefKey(inName)].defaultValue);
 }
 
 namespace detail
@@ -179,9 +186,11 @@ consteval bool PrefKeyTableIsSound()
             return false; // a default of another type than the key's
         if (!key.switchKey.empty())
         {
-            const PrefKeyInfo* toggle = LookUpPrefKey(key.switchKey);
-            if (index == 0 || toggle == nullptr || toggle->type != PrefType::kBool ||
-                toggle->defaultValue.index() == 0 || !toggle->switchKey.empty())
+            const std::size_t toggle = PrefKeyIndex(key.switchKey);
+            if (index == 0 || toggle == std::size(kPrefKeyTable) ||
+                kPrefKeyTable[toggle].type != PrefType::kBool ||
+                kPrefKeyTable[toggle].defaultValue.index() == 0 ||
+                !kPrefKeyTable[toggle].switchKey.empty())
                 return false; // a linked value without a default, or a switch that is none
         }
     }
