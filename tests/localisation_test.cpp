@@ -97,17 +97,27 @@ TEST(BundleStrings, EnglishFileHoldsEveryKeyWithItsDefaultText)
     }
 }
 
-TEST(BundleStrings, EveryLanguageTranslatesEveryEnglishKey)
+// The string files of the library's bundle and of the desktop program (built only with Qt).
+class StringFolders : public testing::TestWithParam<const char*>
 {
-    const StringTable english = LoadBundleFile("en");
+};
+
+TEST_P(StringFolders, EveryLanguageTranslatesEveryEnglishKey)
+{
+    const std::filesystem::path folder = std::filesystem::path(ORVO_TEST_BINARY_DIR) / GetParam();
+    if (!std::filesystem::exists(folder / "en.strings"))
+        GTEST_SKIP() << folder << " is not built here";
+    const auto load = [&folder](const std::string& inLanguage)
+    { return vyrcore::config::LoadStringsFile(U16((folder / (inLanguage + ".strings")).string())); };
+    const StringTable english = load("en");
     std::size_t languages = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kBundle / "strings"))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
     {
         if (entry.path().extension() != ".strings" || entry.path().stem() == "en")
             continue;
         ++languages;
         SCOPED_TRACE(entry.path().filename().string());
-        const StringTable other = LoadBundleFile(entry.path().stem().string());
+        const StringTable other = load(entry.path().stem().string());
         for (const auto& [key, value] : english)
         {
             SCOPED_TRACE(key);
@@ -121,9 +131,16 @@ TEST(BundleStrings, EveryLanguageTranslatesEveryEnglishKey)
             EXPECT_EQ(value.find(u"@0") != vyrcore::UTF16String::npos,
                       found->second.find(u"@0") != vyrcore::UTF16String::npos);
         }
+        EXPECT_EQ(other.size(), english.size()) << "a key that English does not have";
     }
-    EXPECT_GE(languages, 1u) << "the bundle carries no language besides English";
+    EXPECT_GE(languages, 1u) << "no language besides English";
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundles, StringFolders,
+                         testing::Values("share/OrvoAppFoundation/strings",
+                                         "share/orvo-encoder/strings"),
+                         [](const testing::TestParamInfo<const char*>& inInfo)
+                         { return inInfo.index == 0 ? "Library" : "Encoder"; });
 
 // ---- Switching the language
 
