@@ -18,7 +18,7 @@ declare -A sets=(
     [test]="git libgtest-dev libgmock-dev libbenchmark-dev
             gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
             dpkg-dev debhelper lintian file doxygen clang libclang-rt-14-dev
-            xvfb xdotool openbox"
+            xvfb xdotool openbox x11-utils imagemagick"
     [desktop]="qtbase5-dev"
 )
 order=(build test desktop) # the order "all" installs them in
