@@ -68,6 +68,7 @@ for f in include/OrvoAppFoundation/Preferences.h include/OrvoAppFoundation/vyrco
          share/OrvoAppFoundation/layouts/OrvoBatchProgressDialog.xml \
          share/OrvoAppFoundation/vyrui/themes/Dark.theme bin/orvo-foundation \
          share/man/man1/orvo-foundation.1 share/bash-completion/completions/orvo-foundation \
+         share/zsh/vendor-completions/_orvo-foundation \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake" \
          "$libdir/cmake/OrvoAppFoundation/OrvoAppFoundationConfigVersion.cmake"; do
     [[ -e $prefix/$f ]] || fail "$f not installed"
@@ -137,6 +138,7 @@ share_of() { # the package a file belongs to
         ./usr/bin/orvo-foundation) echo orvo-foundation ;;
         ./usr/share/man/man1/orvo-foundation.1.gz) echo orvo-foundation ;;
         ./usr/share/bash-completion/completions/orvo-foundation) echo orvo-foundation ;;
+        ./usr/share/zsh/vendor-completions/_orvo-foundation) echo orvo-foundation ;;
         ./usr/share/doc/*/changelog.gz | ./usr/share/doc/*/copyright)
             local p=${1#./usr/share/doc/}
             echo "${p%%/*}" ;;
@@ -164,6 +166,7 @@ need liborvoappfoundation-dev "./usr/lib/$triplet/cmake/OrvoAppFoundation/OrvoAp
 need orvo-foundation ./usr/bin/orvo-foundation
 need orvo-foundation ./usr/share/man/man1/orvo-foundation.1.gz
 need orvo-foundation ./usr/share/bash-completion/completions/orvo-foundation
+need orvo-foundation ./usr/share/zsh/vendor-completions/_orvo-foundation
 for p in "$runtime" orvo-foundation; do
     dpkg-deb -c "$(deb "$p-dbgsym")" | awk '$1 !~ /^d/ { print $6 }' | grep -v '^./usr/lib/debug/' |
         grep -v "^./usr/share/doc/$p-dbgsym" && fail "$p-dbgsym holds more than debug symbols"

@@ -43,7 +43,7 @@ class Tmux
 {
 public:
     explicit Tmux(const std::string& inCommand)
-        : mTmux("tmux -f /dev/null -L orvo-test-" + std::to_string(getpid()))
+        : mTmux("tmux -u -f /dev/null -L orvo-test-" + std::to_string(getpid()))
     {
         setenv("TMUX_TMPDIR", orvo::test::TestHome().c_str(), 1);
         unsetenv("TMUX");
@@ -102,6 +102,8 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
     EXPECT_EQ(orvo::test::Occurrences(later, "Encoding second.mov"), 1u) << later;
     EXPECT_EQ(orvo::test::Occurrences(later, "] "), 1u) << later;
     EXPECT_NE(later.find("(q: Cancel)"), std::string::npos) << later;
+    // The second of three files; the first's 50,000 bytes are done of 4,051,000.
+    EXPECT_NE(later.find("File 2 of 3 \u00b7 "), std::string::npos) << later;
     EXPECT_NE(drawing, later) << "the bar did not move";
 
     tmux.Type("q");
@@ -111,7 +113,11 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
     const std::string pane = tmux.Pane();
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "exit"), "3\n") << pane;
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "after"), orvo::test::ReadFileBytes(dir / "before"));
-    EXPECT_NE(pane.find("1 file encoded from mov; cancelled"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("1 file encoded from mov; cancelled; 1 not started"), std::string::npos)
+        << pane;
+    // The cancel took the drawing away.
+    EXPECT_EQ(pane.find("Encoding 3 sources"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("] "), std::string::npos) << pane;
 
     // No half output and no temporary file: the first source's output whole, nothing else.
     std::set<std::string> files;
@@ -128,7 +134,10 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
     EXPECT_NE(log.find("\nEncoding of " + (dir / "second.mov").string() + " cancelled\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("third.mov"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nEncoding of " + (dir / "third.mov").string() +
+                       " not started: the queue was cancelled\nQueue cancelled\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("\nLog File Closed: "), std::string::npos) << log;
 }
 } // namespace

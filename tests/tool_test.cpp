@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -300,7 +304,7 @@ TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
 {
     const fs::path dir = orvo::test::MakeTempDir("media");
     const fs::path source = BigSource(dir);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
     {
         const pid_t pid = StartTool({"queue", source.string(), (dir / "never.mov").string()},
                                     dir / "out", dir / "err");
@@ -316,9 +320,43 @@ TEST(Tool, QueueStoppedBySignalRemovesItsTemporaryAndEndsTheLog)
         EXPECT_NE(log.rfind(" : Encoding of " + source.string() + " cancelled\n"),
                   std::string::npos)
             << log;
-        // The queue stopped: the second source was not tried.
+        // The queue stopped: the second source was not tried, and the log says so.
         EXPECT_EQ(log.find("never.mov failed"), std::string::npos);
+        EXPECT_NE(log.rfind(" : Encoding of " + (dir / "never.mov").string() +
+                            " not started: the queue was cancelled\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.rfind(" : Queue cancelled by signal " + std::to_string(signal) + " (SIG" +
+                            sigabbrev_np(signal) + ")\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(orvo::test::ReadFileBytes(dir / "out").find("; cancelled; 1 not started\n"),
+                  std::string::npos);
     }
+}
+
+TEST(Tool, QueueLeavesASignalIgnoredThatItWasStartedWithIgnored)
+{
+    // As under nohup, or in a background job: HUP and INT ignored from the start.
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const fs::path source = BigSource(dir);
+    struct sigaction ignore = {}, oldHup, oldInt;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &oldHup);
+    sigaction(SIGINT, &ignore, &oldInt);
+    const pid_t pid = StartTool({"queue", "--rate", "50000000", source.string()}, dir / "out",
+                                dir / "err");
+    sigaction(SIGHUP, &oldHup, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
+    ASSERT_TRUE(WaitForTemporary(dir));
+    kill(pid, SIGHUP);
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Still running: only the TERM that follows stops it.
+    EXPECT_FALSE(Temporaries(dir).empty());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM);
+    EXPECT_NE(LogText().rfind(" : Queue cancelled by signal 15 (SIGTERM)\n"), std::string::npos);
 }
 
 TEST(Tool, QueueTakesTheNextNumberWhenAnotherProcessTookTheName)
@@ -403,6 +441,7 @@ TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
 
 TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
 {
+    setenv("LC_ALL", "C.UTF-8", 1); // the dialog's own typography ("\u2192", "\u00b7")
     const fs::path dir = orvo::test::MakeTempDir("media");
     orvo::test::WriteFileBytes(dir / "a.mov", Pattern(300000, 1));
     orvo::test::WriteFileBytes(dir / "b.mov", Pattern(100, 2));
@@ -420,7 +459,10 @@ TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
     // when the second starts in between; the last state is always written.
     EXPECT_EQ(r.err.rfind("Encoding 2 sources\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Encoding a.mov \u2192 a.mp4 "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Encoding b.mov \u2192 b.mp4 100%\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Encoding b.mov \u2192 b.mp4 100% \u00b7 File 2 of 2 \u00b7 100 % of the "
+                         "queue\n"),
+              std::string::npos)
+        << r.err;
     // 300 kB at 1 MB/s: the first source alone takes almost a third of a second.
     EXPECT_GE(took, std::chrono::milliseconds(280));
 
@@ -490,8 +532,8 @@ TEST(Tool, CommandLineConventions)
     const std::vector<Case> kCases = {
         {{"--version"}, 0, "orvo-foundation (Orvo Encoder) 15.0.0\n", ""},
         {{}, 0, "orvo-foundation: the foundation library", ""},
-        {{"prefs"}, 0, "The current user's preferences\nUsage: orvo-foundation prefs ", ""},
-        {{"log"}, 0, "The encoding log files\nUsage: orvo-foundation log ", ""},
+        {{"prefs"}, 0, "The current user's preferences\n\nUsage: orvo-foundation prefs ", ""},
+        {{"log"}, 0, "The encoding log files\n\nUsage: orvo-foundation log ", ""},
         {{"help"}, 0, "orvo-foundation: the foundation library", ""},
         {{"help", "prefs", "set"}, 0, "Change one preference and save the file\n", ""},
         {{"prefs", "set", "--help"}, 0, "Change one preference and save the file\n", ""},
@@ -635,9 +677,115 @@ TEST(Tool, LogCommandsWriteExactRecords)
     EXPECT_EQ(errorText.find("plain"), std::string::npos);
     const json records = RunJson({"log", "show", "--json"})["records"];
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[0], (json{{"time", "06/01/2024 03:05:00 PM"}, {"text", "Queue started"}}));
-    EXPECT_EQ(records[1], (json{{"time", nullptr}, {"text", ""}}));
-    EXPECT_EQ(records[3], (json{{"time", nullptr}, {"text", "plain"}}));
+    EXPECT_EQ(records[0], (json{{"time", "06/01/2024 03:05:00 PM"},
+                                {"isoTime", "2024-06-01T15:05:00"},
+                                {"text", "Queue started"}}));
+    EXPECT_EQ(records[1], (json{{"time", nullptr}, {"isoTime", nullptr}, {"text", ""}}));
+    EXPECT_EQ(records[3], (json{{"time", nullptr}, {"isoTime", nullptr}, {"text", "plain"}}));
+}
+
+TEST(Tool, LogShowTakesTheLastLinesAndFollowsTheLog)
+{
+    RunJson({"log", "clear"});
+    for (const char* entry : {"one", "two", "three"})
+        RunJson({"log", "write", entry});
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case kCases[] = {
+        {{"log", "show", "--tail", "2"}, 0, "two\nthree\n"},
+        {{"log", "show", "--tail", "0"}, 0, ""},
+        {{"log", "show", "--tail", "-1"}, 2, ""},
+        {{"log", "show", "--tail", "0x2"}, 2, ""},
+    };
+    for (const auto& c : kCases)
+    {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+    }
+
+    // Followed: the last line at once, then each new line as it is written, one JSON object a
+    // line, until a signal.
+    const fs::path dir = orvo::test::MakeTempDir("follow");
+    const pid_t pid = StartTool({"log", "show", "--follow", "--tail", "1", "--json"}, dir / "out",
+                                dir / "err");
+    RunJson({"log", "write", "four", "--time", "1717254300"});
+    std::string out;
+    for (int i = 0; i < 200 && out.find("four") == std::string::npos; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        out = orvo::test::ReadFileBytes(dir / "out");
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM);
+    EXPECT_EQ(out, "{\"isoTime\":null,\"text\":\"three\",\"time\":null}\n"
+                   "{\"isoTime\":\"2024-06-01T15:05:00\",\"text\":\"four\","
+                   "\"time\":\"06/01/2024 03:05:00 PM\"}\n");
+}
+
+TEST(Tool, HelpIsWrappedAndNamesWhatEachArgumentTakes)
+{
+    // Not a terminal: 80 columns.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"help", "queue"}, {"help", "window", "set"},
+          {"help", "prefs", "set"}, {"help", "log", "write"}})
+    {
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::size_t columns = 0;
+            for (const char c : line)
+                columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+            EXPECT_LE(columns, 80u) << args.back() << ": " << line;
+        }
+        // The command line library's own words stay out of it: an option names what it takes.
+        for (const char* word : {"(2x)", "(4x)", "REQUIRED", "UINT", " x 4"})
+            EXPECT_EQ(r.out.find(word), std::string::npos) << args.back() << ": " << word;
+        EXPECT_FALSE(std::regex_search(r.out, std::regex("--[a-z-]+ (TEXT|INT|FLOAT)\\b")))
+            << r.out;
+    }
+    const std::string queue = RunTool({"help", "queue"}).out;
+    EXPECT_NE(queue.find("Usage: orvo-foundation queue [OPTIONS] [SOURCE...]\n"),
+              std::string::npos)
+        << queue;
+    EXPECT_NE(queue.find("  --rate BYTES_PER_S  "), std::string::npos) << queue;
+    EXPECT_NE(queue.find("  --folder FOLDER  "), std::string::npos) << queue;
+    EXPECT_NE(queue.find("(default: mp4)"), std::string::npos) << queue;
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case kErrors[] = {
+        {{"window", "set", "main", "1", "2"},
+         "orvo-foundation: LEFT TOP RIGHT BOTTOM takes at least 4 words; 2 given; see "
+         "'orvo-foundation window set --help'\n"},
+        {{"prefs", "set", "IdleTime"},
+         "orvo-foundation: KEY [TYPE] VALUE takes at least 2 words; 1 given; see "
+         "'orvo-foundation prefs set --help'\n"},
+        {{"queue", "--rate"},
+         "orvo-foundation: --rate needs its BYTES_PER_S; see 'orvo-foundation queue --help'\n"},
+    };
+    for (const auto& c : kErrors)
+    {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // Help and version that cannot be written fail like any other output.
+    for (const char* option : {"--help", "--version"})
+        EXPECT_EQ(WEXITSTATUS(std::system(
+                      (Quote(kTool) + " " + option + " >/dev/full 2>/dev/null").c_str())),
+                  1)
+            << option;
 }
 
 TEST(Tool, NamingAndStringCommandsAsJson)
@@ -900,11 +1048,13 @@ TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
     EXPECT_EQ(complete("orvo-foundation --json prefs s", 3), "set\n");
     EXPECT_EQ(complete("orvo-foundation queue --dr", 2), "--dry-run\n");
     const std::string help = RunTool({"--help"}).out;
-    const std::size_t start = help.find("\nSubcommands:\n") + 14;
+    const std::size_t start = help.find("\nCommands:\n") + 11;
     std::istringstream lines(help.substr(start, help.find("\n\n", start) - start));
     std::size_t commands = 0;
     for (std::string line; std::getline(lines, line);)
     {
+        if (line.size() < 3 || line[2] == ' ')
+            continue; // a description's further line
         const std::string name = line.substr(2, line.find(' ', 2) - 2);
         std::string roffName;
         for (const char c : name)
@@ -916,6 +1066,60 @@ TEST(Tool, InstalledToolFindsTheLibraryAndItsResources)
             << name;
     }
     EXPECT_GT(commands, 10u);
+}
+
+TEST(Tool, CompletionOffersWhatEachPlaceTakesOnce)
+{
+    // A folder with two sources (one name with a blank) and a sub-folder.
+    const fs::path dir = orvo::test::MakeTempDir("completion");
+    orvo::test::WriteFileBytes(dir / "a.mov", "a");
+    orvo::test::WriteFileBytes(dir / "b c.mov", "b");
+    fs::create_directory(dir / "sub");
+    const std::string completion = ORVO_TEST_BINARY_DIR "/share/orvo-foundation/orvo-foundation.bash";
+    // The candidates for the last of inWords, sorted, one a line.
+    const auto complete = [&](const std::vector<std::string>& inWords)
+    {
+        std::string words;
+        for (const auto& word : inWords)
+            words += " " + Quote(word);
+        const std::string script = "cd " + Quote(dir.string()) + " && source " +
+                                   Quote(completion) + " && COMP_WORDS=(orvo-foundation" + words +
+                                   ") && COMP_CWORD=" + std::to_string(inWords.size()) +
+                                   " && _orvo_foundation && for w in \"${COMPREPLY[@]}\"; do echo \"$w\"; done | sort";
+        const fs::path result = dir.parent_path() / "completed";
+        EXPECT_EQ(std::system(("bash -c " + Quote(script) + " >" + Quote(result.string())).c_str()),
+                  0);
+        return orvo::test::ReadFileBytes(result);
+    };
+    struct Case
+    {
+        std::vector<std::string> words;
+        std::string offered; // sorted; "*" at its end: these come first, more follow
+    };
+    const Case kCases[] = {
+        {{"queue", ""}, "a.mov\nb c.mov\nsub\n"},                       // files, before any letter
+        {{"queue", "a.mov", ""}, "a.mov\nb c.mov\nsub\n"},              // and after the first
+        {{"queue", "--folder", ""}, "sub\n"},                            // folders only
+        {{"queue", "--folder", "=", ""}, "sub\n"},
+        {{"queue", "--ext", ""}, ""},                                     // nothing to offer
+        {{"--json", "prefs", "get", "Idle"}, "IdleTime\n"},
+        {{"prefs", "get", "Ingest"}, "Ingest Preset Preference\n"},
+        {{"prefs", "set", "IdleTime", "d"}, "double\n"},
+        {{"window", "set", ""}, "main\nmetadata\nsettings\n"},
+        {{"captions", "set", ""}, "false\ntrue\n"},
+        {{"log", "write", "x", "--where", "log,e"}, "log,error\n"},
+        {{"help", "pr"}, "prefs\npreset-name\nproject\n"},
+        {{"help", "prefs", "s"}, "set\n"},
+        {{"completion", "--shell", ""}, "bash\nzsh\n"},
+        {{"queue", "--he"}, "--help\n"},                                 // once, not per level
+    };
+    for (const auto& c : kCases)
+    {
+        std::string shown;
+        for (const auto& word : c.words)
+            shown += word + " ";
+        EXPECT_EQ(complete(c.words), c.offered) << shown;
+    }
 }
 
 // ---- Window placement, host-linked preferences, folders and the usage log

@@ -13,9 +13,13 @@ namespace
 {
 namespace fs = std::filesystem;
 
+using Progressed = std::function<void(std::uint64_t inDone, std::uint64_t inTotal)>;
+
 // How an encoding under the dialog reports: through its sub-operation's messages, a progress
-// message each time the whole percentage moves (all the bar can show).
-EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate)
+// message each time the whole percentage moves (all the bar can show); and to inAlso (when
+// set) at every step.
+EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, std::uint64_t inRate,
+                                  Progressed inAlso)
 {
     auto reported = std::make_shared<std::uint64_t>(0);
     return {[&ioProgress] { return ioProgress.IsCancelled(); },
@@ -25,8 +29,10 @@ EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, st
                     "Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
                     fs::path(inResult.output).filename().string()));
             },
-            [&ioProgress, reported](std::uint64_t inDone, std::uint64_t inTotal)
+            [&ioProgress, reported, inAlso](std::uint64_t inDone, std::uint64_t inTotal)
             {
+                if (inAlso)
+                    inAlso(inDone, inTotal);
                 const std::uint64_t percent = inTotal == 0 ? 100 : inDone * 100 / inTotal;
                 if (percent == *reported && inDone != inTotal)
                     return;
@@ -45,14 +51,23 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
 {
     return Tarn::BatchOperation::Make(
         "queue",
-        [&ioEngine, &ioQueue, sources = std::move(inSources)](Tarn::BatchOperation::Progress& ioBatch)
+        [&ioEngine, &ioQueue,
+         sources = std::move(inSources)](Tarn::BatchOperation::Progress& ioBatch)
         {
             try
             {
-                for (const std::string& source : sources)
+                for (std::size_t index = 0; index < sources.size(); ++index)
                 {
+                    const std::string& source = sources[index];
                     if (ioBatch.IsCancelled())
                         break;
+                    Progressed progressed;
+                    if (ioQueue.progressed)
+                    {
+                        ioQueue.progressed(index, 0, 1);
+                        progressed = [&ioQueue, index](std::uint64_t inDone, std::uint64_t inTotal)
+                        { ioQueue.progressed(index, inDone, inTotal); };
+                    }
                     std::promise<SourceResult> ended;
                     std::future<SourceResult> result = ended.get_future();
                     const auto encode = Tarn::BatchOperation::Make(
@@ -62,7 +77,8 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
                             try
                             {
                                 ended.set_value(
-                                    ioEngine.Run(source, SubOperationControl(ioEncode, ioQueue.rate)));
+                                    ioEngine.Run(source, SubOperationControl(ioEncode, ioQueue.rate,
+                                                                             progressed)));
                             }
                             catch (...)
                             {

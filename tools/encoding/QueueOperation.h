@@ -26,6 +26,10 @@ struct QueueOperation
     std::uint64_t rate = 0; // bytes per second; 0 without limit
     // What the worker threw, for the caller to rethrow once the dialog's run has ended.
     std::exception_ptr failure;
+    // Told where the queue stands, on the worker's threads: of the source numbered inIndex
+    // (from 0), inDone of its inTotal bytes are done (0 of 1 as it starts). May be empty.
+    std::function<void(std::size_t inIndex, std::uint64_t inDone, std::uint64_t inTotal)>
+        progressed;
 };
 
 // The batch operation for inSources. ioEngine and ioQueue must outlive it.

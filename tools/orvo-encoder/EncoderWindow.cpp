@@ -234,7 +234,7 @@ void EncoderWindow::Start()
                 writeLog(line.text, line.alsoErrorLog ? kBoth : kLog);
             results.push_back(std::move(inResult));
         },
-        [&dialog] { return dialog.get(); }, mOptions.rate, nullptr};
+        [&dialog] { return dialog.get(); }, mOptions.rate, nullptr, {}};
     Tarn::IBatchOperationRef batch = orvo::encoding::MakeQueueOperation(engine, sources, queue);
     dialog = new fdn::OrvoBatchProgressDialog(this, orvo::encoding::QueueTitle(sources.size()),
                                               ToU16(Text("$$$/OrvoEncoder/Queue/Starting=Starting")),

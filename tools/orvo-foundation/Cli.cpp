@@ -2,6 +2,8 @@
 // errors as one line or one JSON object, and the exit statuses.
 #include "Cli.h"
 
+#include "Help.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -62,23 +64,6 @@ std::vector<std::string> CommandNames(const CLI::App& inParent)
     for (const CLI::App* sub : inParent.get_subcommands([](const CLI::App*) { return true; }))
         names.push_back(sub->get_name());
     return names;
-}
-
-// "orvo-foundation prefs set": the words that lead to inCommand.
-std::string CommandPath(const CLI::App& inCommand)
-{
-    std::string path = inCommand.get_name();
-    for (const CLI::App* parent = inCommand.get_parent(); parent != nullptr;
-         parent = parent->get_parent())
-        path = parent->get_name() + " " + path;
-    return path;
-}
-
-// The help of inCommand with the whole command path in its usage line.
-std::string HelpText(const CLI::App& inCommand)
-{
-    return inCommand.get_formatter()->make_help(&inCommand, CommandPath(inCommand),
-                                                CLI::AppFormatMode::Normal);
 }
 
 // The long option names of inCommand and of the commands above it, whose options it accepts too.
@@ -149,6 +134,8 @@ Cli::Cli()
           "orvo-foundation: the foundation library of Orvo Encoder from the command line",
           kToolName))
 {
+    // Every command added later takes the tool's help from here.
+    UseToolHelp(*mRoot);
     // Global options are accepted after a command's name too: a command passes what it does
     // not know to its parent.
     mRoot->fallthrough();
@@ -170,7 +157,8 @@ Cli::Cli()
             "", "UTF-8"));
     mRoot->set_version_flag("--version", std::string(kToolName) + " (" +
                                              U8(fdn::kOrvoApplicationName) + ") " +
-                                             U8(fdn::kOrvoApplicationVersion));
+                                             U8(fdn::kOrvoApplicationVersion),
+                            "Print the tool's name and version and exit");
     mRoot->footer(ExamplesFooter("  orvo-foundation queue clip.mov\n"
                                  "  orvo-foundation prefs list\n"
                                  "  orvo-foundation help prefs set\n"));
@@ -235,6 +223,11 @@ void Cli::OnRun(CLI::App* inCommand, std::function<void()> inCheck,
                         work(inOut);
                         return 0;
                     });
+}
+
+void Cli::SetArgumentWords(const std::string& inArgument, std::vector<std::string> inWords)
+{
+    mArgumentWords[inArgument] = std::move(inWords);
 }
 
 void Cli::BeforeWork(std::function<void()> inSetUp)
@@ -329,7 +322,11 @@ int Cli::Run(int argc, char** argv)
         }
         catch (const CLI::Success& e) // --help, --help-all, --version
         {
-            return mRoot->exit(e);
+            status = mRoot->exit(e);
+            std::cout.flush();
+            if (!std::cout)
+                Fail("cannot write to standard output");
+            return status;
         }
         catch (const CLI::ParseError& e)
         {
@@ -341,7 +338,7 @@ int Cli::Run(int argc, char** argv)
             }
             if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr)
                 UsageError(LeftOver(*innermost, mRoot->remaining(true)));
-            UsageError(std::string(e.what()) + "; see '" + CommandPath(*innermost) + " --help'");
+            UsageError(ParseErrorText(e) + "; see '" + CommandPath(*innermost) + " --help'");
         }
         for (const auto& setUp : mSetUps)
             setUp();

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,7 @@ public:
 
     // The tool's top level, to which groups and commands are added.
     CLI::App& Root() { return *mRoot; }
+    const CLI::App& Root() const { return *mRoot; }
 
     // A group of commands (`prefs`, `log`); run without one of them it prints its help.
     // inExamples, lines of example uses, end the group's --help.
@@ -109,6 +111,15 @@ public:
     // Parses, runs the chosen work and turns every error into its message and exit status.
     int Run(int argc, char** argv);
 
+    // The words an argument named inArgument takes ("WINDOW": main, settings, metadata), for
+    // the completion. The file that owns the argument names them, once. Files (SOURCE, PATH,
+    // FILE), folders (FOLDER) and command words (COMMAND) need no words.
+    void SetArgumentWords(const std::string& inArgument, std::vector<std::string> inWords);
+    const std::map<std::string, std::vector<std::string>>& ArgumentWords() const
+    {
+        return mArgumentWords;
+    }
+
 private:
     void AddHelpCommand();
     // The message for a word that is no command of inParent, with the nearest command.
@@ -122,6 +133,7 @@ private:
     Work mWork;
     std::vector<std::function<void()>> mSetUps;
     CLI::App* mHelp = nullptr;
+    std::map<std::string, std::vector<std::string>> mArgumentWords;
 };
 
 // The words of inCandidates nearest to inWord (by edit distance, ignoring case), best first,

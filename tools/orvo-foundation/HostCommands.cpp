@@ -100,6 +100,7 @@ void RunProjectOpen(const Output& inOut, const ProjectOptions& inOptions)
 
 void AddHostCommands(Cli& ioCli)
 {
+    ioCli.SetArgumentWords("BOOL", {"true", "false"});
     CLI::App* captions =
         ioCli.AddGroup(ioCli.Root(), "captions", "Whether caption tracks are looked for on import",
                        "  orvo-foundation captions get\n"

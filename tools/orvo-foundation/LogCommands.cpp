@@ -1,12 +1,18 @@
 // orvo-foundation log: the encoding log and the error log.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fstream>
+#include <deque>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "Commands.h"
 #include "LogFile.h"
+#include "LogRecordReader.h"
 #include "OrvoVersion.h"
 #include "Tool.h"
 
@@ -32,6 +38,16 @@ struct FileOptions
 {
     bool errorLog = false;
 };
+
+struct ShowOptions : FileOptions
+{
+    std::string tailText;
+    std::optional<std::size_t> tail; // the last lines only
+    bool follow = false;
+};
+
+// How often a followed log is looked at.
+constexpr auto kFollowInterval = std::chrono::milliseconds(200);
 
 struct WhereOptions
 {
@@ -83,24 +99,6 @@ nlohmann::json WhereToJson(std::uint32_t inWhere)
     return names;
 }
 
-// Reads a UTF-16LE log file (byte-order mark optional) as UTF-8.
-std::string DecodeLog(const std::string& inPath)
-{
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in)
-        Fail("cannot read the log file " + inPath + ": " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    const std::size_t start = data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE' ? 2 : 0;
-    UTF16String text;
-    text.reserve((data.size() - start) / 2);
-    for (std::size_t i = start; i + 1 < data.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                             (static_cast<unsigned char>(data[i + 1]) << 8)));
-    return U8(text);
-}
-
 // The process-wide log, made (and its files prepared) for commands that write.
 fdn::LogFile* Log()
 {
@@ -120,41 +118,19 @@ std::string FindLogPath(bool inErrorLog)
     return U8(inErrorLog ? fdn::LogFile::FindErrorLogFilePath() : fdn::LogFile::FindLogFilePath());
 }
 
-// The log as records: one per line, with the line's timestamp apart when it has one.
-nlohmann::json LogRecords(const std::string& inText)
+// One line of the log as JSON: its stamp as written and as ISO 8601 local time, and its text.
+nlohmann::json RecordToJson(const fdn::LogRecord& inRecord)
 {
-    // A stamp and its separator: "0" stands for a digit, "A" for A or P.
-    constexpr std::string_view kStamp = "00/00/0000 00:00:00 AM : ";
-    const auto isStamp = [kStamp](std::string_view inLine)
-    {
-        if (inLine.size() < kStamp.size())
-            return false;
-        for (std::size_t i = 0; i < kStamp.size(); ++i)
-        {
-            const char c = inLine[i];
-            const bool ok = kStamp[i] == '0'   ? c >= '0' && c <= '9'
-                            : kStamp[i] == 'A' ? c == 'A' || c == 'P'
-                                               : c == kStamp[i];
-            if (!ok)
-                return false;
-        }
-        return true;
-    };
-    constexpr std::size_t kStampLength = 22; // without the separator
-    nlohmann::json records = nlohmann::json::array();
-    std::size_t start = inText.empty() || inText[0] != '\n' ? 0 : 1;
-    while (start <= inText.size() && !inText.empty())
-    {
-        const std::size_t end = std::min(inText.find('\n', start), inText.size());
-        const std::string_view line(inText.data() + start, end - start);
-        if (isStamp(line))
-            records.push_back({{"time", std::string(line.substr(0, kStampLength))},
-                               {"text", std::string(line.substr(kStamp.size()))}});
-        else
-            records.push_back({{"time", nullptr}, {"text", std::string(line)}});
-        start = end + 1;
-    }
-    return records;
+    return {{"time", inRecord.time.empty() ? nlohmann::json() : nlohmann::json(inRecord.time)},
+            {"isoTime",
+             inRecord.isoTime.empty() ? nlohmann::json() : nlohmann::json(inRecord.isoTime)},
+            {"text", inRecord.text}};
+}
+
+// One line of the log as it stands in the file.
+std::string RecordToText(const fdn::LogRecord& inRecord)
+{
+    return inRecord.time.empty() ? inRecord.text : inRecord.time + " : " + inRecord.text;
 }
 
 void RunPath(const Output& inOut)
@@ -166,15 +142,103 @@ void RunPath(const Output& inOut)
                "log: " + logPath + "\nerror log: " + errorPath);
 }
 
-void RunShow(const Output& inOut, const FileOptions& inOptions)
+// Prints the log's lines as they are read, so that no more than a line is held (or the last
+// N with --tail); with --json a document whose "records" are streamed the same way, or with
+// --follow one JSON object a line.
+class LogPrinter
 {
-    LibraryLook look;
-    const std::string path = FindLogPath(inOptions.errorLog);
-    const std::string text = DecodeLog(path);
-    if (inOut.json)
-        inOut.Emit({{"path", path}, {"records", LogRecords(text)}}, "");
+public:
+    LogPrinter(const Output& inOut, const std::string& inPath, bool inFollow)
+        : mJson(inOut.json), mFollow(inFollow)
+    {
+        if (mJson && !mFollow)
+            std::cout << "{\n  \"path\": " << nlohmann::json(inPath).dump()
+                      << ",\n  \"records\": [";
+    }
+    void Print(const fdn::LogRecord& inRecord)
+    {
+        if (!mJson)
+            std::cout << RecordToText(inRecord) << "\n";
+        else if (mFollow)
+            std::cout << RecordToJson(inRecord).dump() << "\n";
+        else
+            std::cout << (mCount == 0 ? "\n    " : ",\n    ") << RecordToJson(inRecord).dump();
+        ++mCount;
+        if (mFollow)
+            std::cout.flush();
+    }
+    void End()
+    {
+        if (mJson && !mFollow)
+            std::cout << (mCount == 0 ? "]\n}\n" : "\n  ]\n}\n");
+    }
+
+private:
+    bool mJson;
+    bool mFollow;
+    std::size_t mCount = 0;
+};
+
+std::unique_ptr<fdn::LogRecordReader> OpenLog(const std::string& inPath)
+{
+    auto reader = std::make_unique<fdn::LogRecordReader>(U16(inPath));
+    if (const int error = reader->Error())
+        Fail("cannot read the log file " + inPath + ": " +
+             (error == EINVAL ? std::string("not a regular file") : std::strerror(error)));
+    return reader;
+}
+
+int RunShow(const Output& inOut, const ShowOptions& inOptions)
+{
+    std::optional<SignalScope> signals; // --follow ends on a signal, as tail -f does
+    if (inOptions.follow)
+        signals.emplace();
+    std::string path;
+    {
+        LibraryLook look;
+        path = FindLogPath(inOptions.errorLog);
+    }
+    auto reader = OpenLog(path);
+    LogPrinter printer(inOut, path, inOptions.follow);
+    // A record is written whole, in one write: the line at the end of the file is complete
+    // although its line end only comes with the next record.
+    fdn::LogRecord record;
+    if (inOptions.tail)
+    {
+        std::deque<fdn::LogRecord> last;
+        while (*inOptions.tail > 0 && reader->Next(record))
+        {
+            last.push_back(std::move(record));
+            if (last.size() > *inOptions.tail)
+                last.pop_front();
+        }
+        for (const auto& kept : last)
+            printer.Print(kept);
+    }
     else
-        std::cout << text << (text.empty() || text.back() == '\n' ? "" : "\n");
+    {
+        while (reader->Next(record))
+            printer.Print(record);
+    }
+    if (reader->Error() != 0)
+        Fail("cannot read the log file " + path + ": " + std::strerror(reader->Error()));
+    if (!inOptions.follow)
+    {
+        printer.End();
+        return 0;
+    }
+    // Followed: new lines as they come; a log cleared or made again is read from its start.
+    while (SignalScope::Received() == 0 && std::cout)
+    {
+        std::this_thread::sleep_for(kFollowInterval);
+        if (reader->Replaced() && access(path.c_str(), F_OK) == 0)
+            reader = OpenLog(path);
+        while (reader->Next(record))
+            printer.Print(record);
+        if (reader->Error() != 0)
+            Fail("cannot read the log file " + path + ": " + std::strerror(reader->Error()));
+    }
+    return 0;
 }
 
 void RunWrite(const Output& inOut, const WriteOptions& inOptions)
@@ -235,6 +299,10 @@ void AddWhere(CLI::App* inCommand, WhereOptions& ioOptions)
 
 void AddLogCommands(Cli& ioCli)
 {
+    std::vector<std::string> destinations;
+    for (const Destination& destination : kDestinations)
+        destinations.push_back(destination.name);
+    ioCli.SetArgumentWords("WHERE", destinations);
     CLI::App* log = ioCli.AddGroup(ioCli.Root(), "log", "The encoding log files",
                                    "  orvo-foundation log show\n"
                                    "  orvo-foundation log write 'Queue started' --timestamp\n");
@@ -243,11 +311,30 @@ void AddLogCommands(Cli& ioCli)
         ioCli.AddCommand(*log, "path", "Where the log files are", "  orvo-foundation log path\n");
     ioCli.OnRun(path, {}, RunPath);
 
-    auto show = std::make_shared<FileOptions>();
-    CLI::App* showCommand = ioCli.AddCommand(*log, "show", "Print a log file as UTF-8",
-                                             "  orvo-foundation log show --error\n");
+    auto show = std::make_shared<ShowOptions>();
+    CLI::App* showCommand =
+        ioCli.AddCommand(*log, "show", "Print a log file as UTF-8, a line for each of its lines",
+                         "  orvo-foundation log show --error\n"
+                         "  orvo-foundation log show --tail 20 --follow\n"
+                         "  orvo-foundation log show --json --follow | jq .text\n");
     showCommand->add_flag("--error", show->errorLog, "The error log file");
-    ioCli.OnRun(showCommand, {}, [show](const Output& inOut) { RunShow(inOut, *show); });
+    showCommand->add_option("--tail", show->tailText, "Only the last N lines")->type_name("N");
+    showCommand->add_flag("--follow", show->follow,
+                          "Go on printing lines as they are written, until a signal (Ctrl-C) "
+                          "ends it; with --json one JSON object a line");
+    ioCli.OnRunWithStatus(
+        showCommand,
+        [show]
+        {
+            if (show->tailText.empty())
+                return;
+            const auto lines = ParseDecimalUInt(show->tailText);
+            if (!lines)
+                UsageError("--tail takes a whole number of lines in decimal digits, not '" +
+                           show->tailText + "'");
+            show->tail = *lines;
+        },
+        [show](const Output& inOut) { return RunShow(inOut, *show); });
 
     auto write = std::make_shared<WriteOptions>();
     CLI::App* writeCommand =
@@ -261,7 +348,8 @@ void AddLogCommands(Cli& ioCli)
     CLI::Option* timeOption = writeCommand->add_option(
         "--time", write->timeText,
         "Seconds since the epoch for the timestamp, in decimal; 0 stands for now (implies "
-        "--timestamp)");
+        "--timestamp)")
+        ->type_name("SECONDS");
     AddWhere(writeCommand, *write);
     ioCli.OnRun(
         writeCommand,

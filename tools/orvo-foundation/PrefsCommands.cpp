@@ -385,6 +385,8 @@ void RunReset(const Output& inOut, const ResetOptions& inOptions)
 
 void AddPrefsCommands(Cli& ioCli)
 {
+    ioCli.SetArgumentWords("KEY", fdn::CPreferences::GetKnownKeys());
+    ioCli.SetArgumentWords("TYPE", {"bool", "uint", "double", "string"});
     CLI::App* prefs = ioCli.AddGroup(ioCli.Root(), "prefs", "The current user's preferences",
                                      "  orvo-foundation prefs list\n"
                                      "  orvo-foundation prefs set IdleTime 7.5\n");

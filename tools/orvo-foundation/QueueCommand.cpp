@@ -6,11 +6,14 @@
 // - The queue runs as one batch operation under the progress dialog: the operation's worker
 //   takes the sources in order and encodes each as a sub-operation on a thread of its own,
 //   which tells the dialog its progress and what it encodes. On a terminal the dialog is drawn
-//   on standard error and q or Escape cancel; a signal (INT, TERM, HUP, PIPE) goes through the
-//   same cancel. A cancel stops the running copy, removes its temporary file, starts no further
-//   source, logs the source as cancelled and ends the log; the exit status is 3 after a key,
-//   128 + n after signal n. --rate limits the copy's speed. --no-dialog encodes the sources
-//   one by one without the dialog (progress as plain lines; only a signal stops it).
+//   on standard error and q or Escape cancel; a signal (INT, TERM, HUP, PIPE, QUIT; not one the
+//   tool was started with ignored) goes through the same cancel. A cancel stops the running
+//   copy, removes its temporary file, starts no further source, logs the source as cancelled,
+//   each source not started, and the cancel itself (also when it came between two sources or
+//   as the last copy ended), and ends the log; the exit status is 3 after a key, 128 + n after
+//   signal n. The dialog's batch line counts the files and the queue's bytes. --rate limits the
+//   copy's speed. --no-dialog encodes the sources one by one without the dialog (progress as plain
+//   lines; only a signal stops it).
 // - What the engine notes (an output replaced, a poor preferred folder) goes to standard error.
 // - The log records absolute paths, with control characters escaped.
 // - Results go to standard output (a line per source, or one JSON document) once the run has
@@ -132,11 +135,14 @@ nlohmann::json ToJson(const SourceResult& inResult)
     return record;
 }
 
-UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
+// What the queue did, in a line: "2 files encoded from mov(2); 1 failed; cancelled; 1 not
+// started".
+UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun, bool inCancelled,
+                    std::size_t inNotStarted)
 {
     std::vector<UTF16String> formats; // the extensions of the sources encoded
     std::uint32_t failed = 0;
-    bool cancelled = false;
+    bool cancelled = inCancelled;
     for (const auto& result : inResults)
     {
         if (result.outcome == EncodeOutcome::kEncoded || result.outcome == EncodeOutcome::kPlanned)
@@ -150,7 +156,11 @@ UTF16String Summary(const std::vector<SourceResult>& inResults, bool inDryRun)
            (formats.empty() ? UTF16String() : u" from " + su::GetSummaryString(formats)) +
            (failed == 0 ? UTF16String()
                         : u"; " + su::GetStringForN(failed, u"@0 failed", u"@0 failed", true)) +
-           (cancelled ? UTF16String(u"; cancelled") : UTF16String());
+           (cancelled ? UTF16String(u"; cancelled") : UTF16String()) +
+           (inNotStarted == 0
+                ? UTF16String()
+                : u"; " + su::GetStringForN(static_cast<std::uint32_t>(inNotStarted),
+                                            u"@0 not started", u"@0 not started", true));
 }
 
 // The library for the queue: everything for an encoding, or a look for a dry run.
@@ -226,21 +236,59 @@ private:
     std::shared_ptr<vyrui::ui::DialogPresenter> mShown;
 };
 
+// The size of each source (0 for one that cannot be looked at), for the batch line.
+std::vector<std::uint64_t> SourceSizes(const std::vector<std::string>& inSources)
+{
+    std::vector<std::uint64_t> sizes;
+    for (const std::string& source : inSources)
+    {
+        std::error_code error;
+        const auto size = fs::is_regular_file(source, error) ? fs::file_size(source, error) : 0;
+        sizes.push_back(error ? 0 : size);
+    }
+    return sizes;
+}
+
 // The sources as one batch operation under the progress dialog (see the top of the file).
-// True when the user cancelled with a key.
+// True when the queue was cancelled (a key or a signal).
 bool RunUnderDialog(EncodingEngine& ioEngine, const std::vector<std::string>& inSources,
                     const QueueOptions& inOptions, const RecordResult& inRecord)
 {
     std::shared_ptr<vyrui::ui::DialogPresenter> shown;
+    std::shared_ptr<vyrui::ui::TerminalPresenter> terminal;
     if (inOptions.quiet)
         shown = std::make_shared<vyrui::ui::HeadlessPresenter>();
     else
-        shown = std::make_shared<vyrui::ui::TerminalPresenter>(STDERR_FILENO, STDIN_FILENO);
+        shown = terminal =
+            std::make_shared<vyrui::ui::TerminalPresenter>(STDERR_FILENO, STDIN_FILENO);
     vyrui::ui::SetDialogPresenter(std::make_shared<CancelOnSignal>(shown));
+
+    // The batch line: which file of how many, and how much of all the queue's bytes is done
+    // (of the files' count where the sources hold no bytes).
+    const std::vector<std::uint64_t> sizes = SourceSizes(inSources);
+    std::vector<std::uint64_t> before; // the bytes of the sources before each
+    std::uint64_t queueBytes = 0;
+    for (const std::uint64_t size : sizes)
+    {
+        before.push_back(queueBytes);
+        queueBytes += size;
+    }
+    const auto tell =
+        [&, terminal](std::size_t inIndex, std::uint64_t inDone, std::uint64_t inTotal)
+    {
+        if (!terminal || inIndex >= inSources.size())
+            return;
+        const double file = inTotal == 0 ? 1.0 : static_cast<double>(inDone) / inTotal;
+        const double fraction =
+            queueBytes == 0
+                ? (static_cast<double>(inIndex) + file) / static_cast<double>(inSources.size())
+                : static_cast<double>(before[inIndex] + inDone) / static_cast<double>(queueBytes);
+        terminal->SetBatchStatus(inIndex + 1, inSources.size(), fraction);
+    };
 
     vyrui::ui::UI_Ref<fdn::OrvoBatchProgressDialog> dialog;
     orvo::encoding::QueueOperation queue{inRecord, [&dialog] { return dialog.get(); },
-                                         inOptions.rate, nullptr};
+                                         inOptions.rate, nullptr, tell};
     Tarn::IBatchOperationRef batch = orvo::encoding::MakeQueueOperation(ioEngine, inSources, queue);
     auto* window = hubra::app::App::GetApp()->GetWorkspace()->GetMainTopLevelWindow();
     dialog = new fdn::OrvoBatchProgressDialog(window, orvo::encoding::QueueTitle(inSources.size()),
@@ -251,7 +299,7 @@ bool RunUnderDialog(EncodingEngine& ioEngine, const std::vector<std::string>& in
     vyrui::ui::SetDialogPresenter(nullptr);
     if (queue.failure)
         std::rethrow_exception(queue.failure);
-    return !completed && !Interrupted();
+    return !completed;
 }
 
 int RunQueue(const Output& inOut, const QueueOptions& inOptions)
@@ -295,10 +343,29 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
             writeLog(line.text, line.alsoErrorLog ? kBoth : kLog);
         results.push_back(std::move(inResult));
     };
-    const bool cancelledByKey =
-        inOptions.dryRun || inOptions.noDialog
-            ? (RunOneByOne(inOut, engine, sources, inOptions, record), false)
-            : RunUnderDialog(engine, sources, inOptions, record);
+    bool cancelled = false;
+    if (inOptions.dryRun || inOptions.noDialog)
+        RunOneByOne(inOut, engine, sources, inOptions, record);
+    else
+        cancelled = RunUnderDialog(engine, sources, inOptions, record);
+    // A signal that came between two sources, or as the last copy ended, cancelled the queue
+    // as well, though no copy saw it.
+    cancelled = cancelled || Interrupted();
+    const bool cancelledByKey = cancelled && !Interrupted();
+    // Each source gives one result, in order, so the rest were never started.
+    std::vector<std::string> notStarted;
+    for (std::size_t i = results.size(); i < sources.size(); ++i)
+        notStarted.push_back(AbsolutePath(sources[i]));
+    if (cancelled)
+    {
+        for (const std::string& source : notStarted)
+            writeLog("Encoding of " + source + " not started: the queue was cancelled", kBoth);
+        writeLog(Interrupted()
+                     ? "Queue cancelled by signal " + std::to_string(SignalScope::Received()) +
+                           " (SIG" + sigabbrev_np(SignalScope::Received()) + ")"
+                     : std::string("Queue cancelled"),
+                 kBoth);
+    }
     for (const SourceResult& result : results)
     {
         if (result.outcome == EncodeOutcome::kFailed)
@@ -307,7 +374,8 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
             std::cout << EscapeControls(result.source + " -> " + result.output) << "\n";
     }
 
-    const std::string summary = U8(Summary(results, inOptions.dryRun));
+    const std::string summary =
+        U8(Summary(results, inOptions.dryRun, cancelled, notStarted.size()));
     writeLog(summary, kLog);
     std::string logPath;
     if (log != nullptr)
@@ -321,6 +389,7 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
         records.push_back(ToJson(result));
     if (inOut.json)
         inOut.Emit({{"sources", records},
+                    {"notStarted", notStarted},
                     {"summary", summary},
                     {"log", logPath.empty() ? nlohmann::json() : nlohmann::json(logPath)}},
                    "");

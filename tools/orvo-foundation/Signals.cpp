@@ -1,4 +1,5 @@
-// SignalScope: INT, TERM, HUP and PIPE recorded instead of ending the process.
+// SignalScope: INT, TERM, HUP, PIPE and QUIT recorded instead of ending the process, unless
+// the process was started with them ignored.
 #include "Signals.h"
 
 #include <csignal>
@@ -16,8 +17,9 @@ extern "C" void OnSignal(int inSignal)
         sSignal = inSignal;
 }
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 struct sigaction sPreviousActions[std::size(kCaughtSignals)];
+bool sTaken[std::size(kCaughtSignals)];
 } // namespace
 
 SignalScope::SignalScope()
@@ -26,13 +28,20 @@ SignalScope::SignalScope()
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i)
-        sigaction(kCaughtSignals[i], &action, &sPreviousActions[i]);
+    {
+        // A signal the process was started with ignored (nohup, a background job of a shell
+        // without job control) stays ignored: whoever started it asked for that.
+        sTaken[i] = sigaction(kCaughtSignals[i], nullptr, &sPreviousActions[i]) == 0 &&
+                    sPreviousActions[i].sa_handler != SIG_IGN &&
+                    sigaction(kCaughtSignals[i], &action, nullptr) == 0;
+    }
 }
 
 SignalScope::~SignalScope()
 {
     for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i)
-        sigaction(kCaughtSignals[i], &sPreviousActions[i], nullptr);
+        if (sTaken[i])
+            sigaction(kCaughtSignals[i], &sPreviousActions[i], nullptr);
 }
 
 int SignalScope::Received()

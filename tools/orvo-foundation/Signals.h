@@ -4,9 +4,11 @@
 
 namespace orvotool
 {
-// While alive, SIGINT, SIGTERM, SIGHUP and SIGPIPE are recorded instead of ending the process,
-// so that long work can stop at a point of its choosing and clean up. Cli::Run exits with
-// 128 + the signal's number once the work returns. One scope at a time.
+// While alive, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGQUIT are recorded instead of ending the
+// process, so that long work can stop at a point of its choosing and clean up (SIGQUIT too: a
+// core dump would leave the terminal's mode and the temporary output behind). A signal that
+// was ignored when the scope began stays ignored. Cli::Run exits with 128 + the signal's number
+// once the work returns. One scope at a time.
 class SignalScope
 {
 public:

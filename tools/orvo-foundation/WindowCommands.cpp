@@ -140,6 +140,10 @@ void RunState(const Output& inOut)
 
 void AddWindowCommands(Cli& ioCli)
 {
+    std::vector<std::string> windows;
+    for (const Window& window : kWindows)
+        windows.push_back(window.name);
+    ioCli.SetArgumentWords("WINDOW", windows);
     CLI::App* group = ioCli.AddGroup(ioCli.Root(), "window", "Where the windows are placed",
                                      "  orvo-foundation window get main\n"
                                      "  orvo-foundation window set settings -1920 0 -800 700\n");
@@ -148,7 +152,7 @@ void AddWindowCommands(Cli& ioCli)
     CLI::App* getCommand =
         ioCli.AddCommand(*group, "get", "A window's rectangle (left top right bottom)",
                          "  orvo-foundation window get metadata --json\n");
-    getCommand->add_option("NAME", get->name, "main, settings or metadata")->required();
+    getCommand->add_option("WINDOW", get->name, "main, settings or metadata")->required();
     ioCli.OnRunWithStatus(
         getCommand, [get] { get->window = &FindWindow(get->name); },
         [get](const Output& inOut) { return RunGet(inOut, *get); });
@@ -158,7 +162,7 @@ void AddWindowCommands(Cli& ioCli)
         ioCli.AddCommand(*group, "set", "Store a window's rectangle and save the file",
                          "  orvo-foundation window set main 10 20 810 620\n"
                          "  orvo-foundation window set main -1920 -40 -1100 600\n");
-    setCommand->add_option("NAME", set->name, "main, settings or metadata")->required();
+    setCommand->add_option("WINDOW", set->name, "main, settings or metadata")->required();
     setCommand
         ->add_option("LEFT TOP RIGHT BOTTOM", set->texts,
                      "Edge coordinates; right and bottom are edges, not width and height")
