@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,9 @@ TEST_F(ToolCredential, SetStoresStandardInputAndCheckSaysSoWithoutTheValue)
         EXPECT_EQ(check.out, "CloudToken: stored for no user\n");
         ExpectNotShown(check, c.stored);
     }
+    // Not stored: exit 1, as a lookup in a secret store does.
     const ToolResult other = RunTool({"credential", "check", "Other", "--json"});
-    ASSERT_EQ(other.status, 0) << other.err;
+    ASSERT_EQ(other.status, 1) << other.err;
     EXPECT_EQ(json::parse(other.out), (json{{"name", "Other"}, {"user", ""}, {"stored", false}}));
 }
 
@@ -164,7 +166,7 @@ TEST_F(ToolCredential, PrefsCommandsNeverShowADeclaredCredentialsValue)
             << r.err;
     }
     // Without the declaration the tool cannot know, and the value is an ordinary preference.
-    EXPECT_EQ(RunTool({"prefs", "get", kToken}).out, "older-value\n");
+    EXPECT_EQ(RunTool({"prefs", "get", kToken}).out, "older-value (set)\n");
 }
 
 TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
@@ -215,6 +217,14 @@ TEST_F(ToolCredential, BadInputIsRefusedBeforeAnythingIsStored)
          2,
          "UTF-8"},
         {"no NAME", {"credential", "set"}, "v", 2, "NAME"},
+        {"empty NAME", {"credential", "set", ""}, "v", 2, "NAME must not be empty"},
+        {"blank NAME", {"credential", "check", " "}, "", 2, "NAME must not be empty"},
+        {"empty value",
+         {"credential", "set", kToken},
+         "",
+         2,
+         "the value on standard input is empty"},
+        {"only a line break", {"credential", "set", kToken}, "\n", 2, "is empty"},
     };
     for (const auto& c : kCases)
     {
@@ -277,4 +287,36 @@ TEST_F(ToolCredential, ValueTypedOnATerminalIsNotEchoed)
     EXPECT_NE(screen.find("CloudToken: stored for no user"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("typed-s3cret"), std::string::npos) << screen;
     EXPECT_EQ(Stored(kToken), "typed-s3cret");
+}
+
+// Every orvo-foundation command the README shows, run in its order in a fresh home (after a
+// queue run, as the README's main job makes one): each exits 0.
+TEST_F(ToolCredential, TheReadmesExamplesRunAsTheReadmeSays)
+{
+    const std::string readme = orvo::test::ReadFileBytes(ORVO_TEST_SOURCE_DIR "/README.md");
+    std::vector<std::string> commands;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("    ", 0) != 0 || line.find("orvo-foundation ") == std::string::npos ||
+            line.find("scripts/") != std::string::npos)
+            continue;
+        commands.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+    ASSERT_GE(commands.size(), 10u);
+    const auto dir = orvo::test::MakeTempDir("readme");
+    orvo::test::WriteFileBytes(dir / "a.mov", "a");
+    orvo::test::WriteFileBytes(dir / "b.mov", "b");
+    ASSERT_EQ(RunTool({"queue", "--quiet"}).status, 0);
+    for (const std::string& command : commands)
+    {
+        // The tool as built; "$TOKEN" is the README's stand-in for a real token.
+        const std::string script =
+            "cd " + orvo::test::Quote(dir.string()) + " && orvo-foundation() { " +
+            orvo::test::Quote(orvo::test::kTool) + " \"$@\"; } && TOKEN=t0ken && " + command +
+            " >/dev/null 2>" + orvo::test::Quote((dir / "err").string());
+        const int status = std::system(("bash -c " + orvo::test::Quote(script)).c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
+            << command << ": " << orvo::test::ReadFileBytes(dir / "err");
+    }
 }

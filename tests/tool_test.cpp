@@ -586,8 +586,9 @@ TEST(Tool, JsonBeforeOrAfterTheCommandAndErrorsAsJson)
         {{"count", "--json"}, 2, "N is required; see 'orvo-foundation count --help'"},
         {{"--json", "nope"}, 2, "'nope' is not a command of 'orvo-foundation'; see "
                                 "'orvo-foundation --help'"},
-        {{"prefs", "get", "NoSuchKey", "--json"}, 1, "no preference 'NoSuchKey' in " +
-                                                         (PrefsFolder() / "OrvoPrefs.xml").string()},
+        {{"prefs", "get", "NoSuchKey", "--json"}, 1,
+         "no preference 'NoSuchKey' in " + (PrefsFolder() / "OrvoPrefs.xml").string() +
+             " (there is no preference file yet)"},
     };
     for (const auto& c : kCases)
     {
@@ -645,14 +646,14 @@ TEST(Tool, PreferencesAndUserCommandsAsJson)
     RunJson({"prefs", "set", "IdleTime", "double", "7.5"});
     const json list = RunJson({"prefs", "list", "--json"});
     EXPECT_EQ(list["preferences"]["OutputFilePath"],
-              (json{{"type", "string"}, {"value", "/media/out \xc3\xa9"}, {"source", "file"}}));
+              (json{{"type", "string"}, {"value", "/media/out \xc3\xa9"}, {"source", "set"}}));
     EXPECT_EQ(list["preferences"]["XMPExportOptions"],
-              (json{{"type", "uint"}, {"value", 4294967295u}, {"source", "file"}}));
+              (json{{"type", "uint"}, {"value", 4294967295u}, {"source", "set"}}));
     EXPECT_EQ(list["preferences"]["IdleTime"],
-              (json{{"type", "double"}, {"value", 7.5}, {"source", "file"}}));
-    // A save writes the defaults the store filled in, so from then on the file holds them.
+              (json{{"type", "double"}, {"value", 7.5}, {"source", "set"}}));
+    // A save writes the defaults the store filled in; they still count as defaults.
     EXPECT_EQ(list["preferences"]["WarnOnRemove"],
-              (json{{"type", "bool"}, {"value", true}, {"source", "file"}}));
+              (json{{"type", "bool"}, {"value", true}, {"source", "default"}}));
 
     EXPECT_EQ(RunJson({"user", "get", "--json"}), (json{{"user", ""}, {"lastLogin", ""}}));
     RunJson({"user", "set", "alice", "2026-12-30"});
@@ -867,7 +868,6 @@ TEST(Tool, FailuresExitOneAndChangeNothing)
     const auto before = Snapshot(PrefsFolder());
     const std::vector<std::vector<std::string>> kCases = {
         {"prefs", "get", "NoSuchKey"},
-        {"prefs", "reset"},
         {"prefs", "set", "OutputFilePath", "string",
          std::string("a\x01"
                      "b")},
@@ -929,7 +929,11 @@ TEST(Tool, LookingLeavesTheHomeAsItFoundIt)
         EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
         EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents")) << args[0];
     }
-    EXPECT_EQ(RunTool({"log", "show"}).status, 1);
+    // No log yet is an empty log, said on standard error.
+    const Result noLog = RunTool({"log", "show"});
+    EXPECT_EQ(noLog.status, 0);
+    EXPECT_EQ(noLog.out, "");
+    EXPECT_NE(noLog.err.find("no log file yet at "), std::string::npos) << noLog.err;
     EXPECT_FALSE(fs::exists(orvo::test::TestHome() / "Documents"));
 
     // A home in use is left byte for byte, with every file's identity and time.
@@ -957,21 +961,29 @@ TEST(Tool, PreferencesAreShownAsTheApplicationSeesThem)
     EXPECT_EQ(list["XMPExportOptions"],
               (json{{"type", "uint"},
                     {"value", 10},
-                    {"source", "default"},
+                    {"source", "ignored"},
+                    {"reason", "the file holds a string, and 'XMPExportOptions' holds a uint"},
                     {"ignoredFileValue", {{"type", "string"}, {"value", "many"}}}}));
-    // The idle time goes with its switch: with the switch in the file, the file's text stays.
-    EXPECT_EQ(list["IdleTime"], (json{{"type", "string"}, {"value", "soon"}, {"source", "file"}}));
-    EXPECT_EQ(list["Custom"], (json{{"type", "uint"}, {"value", 5}, {"source", "file"}}));
-    EXPECT_EQ(list["StartWhenIdle"], (json{{"type", "bool"}, {"value", true}, {"source", "file"}}));
+    // The idle time goes with its switch: with the switch in the file, the file's text stays,
+    // and no double is read from it.
+    EXPECT_EQ(list["IdleTime"],
+              (json{{"type", "double"},
+                    {"value", 2.0},
+                    {"source", "ignored"},
+                    {"reason", "the file holds a string, and 'IdleTime' holds a double"},
+                    {"ignoredFileValue", {{"type", "string"}, {"value", "soon"}}}}));
+    EXPECT_EQ(list["Custom"], (json{{"type", "uint"}, {"value", 5}, {"source", "set"}}));
+    EXPECT_EQ(list["StartWhenIdle"], (json{{"type", "bool"}, {"value", true}, {"source", "set"}}));
     EXPECT_EQ(list["WarnOnRemove"], (json{{"type", "bool"}, {"value", true}, {"source", "default"}}));
     EXPECT_EQ(RunJson({"prefs", "list", "--file"})["preferences"].size(), 4u);
     EXPECT_EQ(RunTool({"prefs", "get", "XMPExportOptions"}).out,
-              "10 (the default: the file's many is a string, not a uint)\n");
+              "10 (ignored: the file's many is not used, the file holds a string, and "
+              "'XMPExportOptions' holds a uint)\n");
 
     // A known key takes its own type; a key of its own is removed with unset.
     RunJson({"prefs", "set", "IdleTime", "7.5"});
     EXPECT_EQ(RunJson({"prefs", "get", "IdleTime"}),
-              (json{{"key", "IdleTime"}, {"type", "double"}, {"value", 7.5}, {"source", "file"}}));
+              (json{{"key", "IdleTime"}, {"type", "double"}, {"value", 7.5}, {"source", "set"}}));
     EXPECT_EQ(RunJson({"prefs", "unset", "Custom"})["key"], "Custom");
     EXPECT_FALSE(RunJson({"prefs", "list", "--file"})["preferences"].contains("Custom"));
     const Result missing = RunTool({"prefs", "unset", "Custom"});
@@ -999,7 +1011,6 @@ TEST(Tool, AnUnusableDocumentsFolderIsOneMessage)
     const std::vector<std::vector<std::string>> kActs = {
         {"prefs", "set", "IdleTime", "3"}, {"user", "set", "bob"}, {"log", "write", "x"},
         {"queue", source.string(), "--folder", (source.parent_path() / "out").string()},
-        {"prefs", "reset", "--yes"},
     };
     const std::string expected = "orvo-foundation: cannot make the preferences folder " +
                                  PrefsFolder().string() + ": cannot create " +

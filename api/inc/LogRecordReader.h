@@ -31,7 +31,7 @@ using vyrcore::UTF8String;
 // One line of a log.
 struct LogRecord
 {
-    UTF8String time; // the line's stamp as written ("06/01/2024 03:05:00 PM"), "" without one
+    UTF8String time;    // the line's stamp as written ("06/01/2024 03:05:00 PM"), "" without one
     UTF8String isoTime; // the stamp as ISO 8601 local time ("2024-06-01T15:05:00"), "" without
                         // one or when the stamp names no real time ("00/00/0000 ...")
     UTF8String text;    // the line without its stamp and the " : " after it
@@ -76,9 +76,9 @@ private:
     std::vector<unsigned char> mChunk;
     std::size_t mChunkAt = 0;
     std::size_t mChunkEnd = 0;
-    int mOddByte = -1;        // the first byte of a code unit whose second is still to come
-    bool mStarted = false;    // a code unit after the byte-order mark has been seen
-    bool mInLine = false;     // a line has begun that has not been given out yet
+    int mOddByte = -1;         // the first byte of a code unit whose second is still to come
+    bool mStarted = false;     // a code unit after the byte-order mark has been seen
+    bool mInLine = false;      // a line has begun that has not been given out yet
     bool mTookUnended = false; // the line given out last was taken before its end
     UTF16String mLine;
 };

@@ -155,9 +155,9 @@ Cli::Cli()
                                                             : std::string("NAME is not UTF-8");
             },
             "", "UTF-8"));
-    mRoot->set_version_flag("--version", std::string(kToolName) + " (" +
-                                             U8(fdn::kOrvoApplicationName) + ") " +
-                                             U8(fdn::kOrvoApplicationVersion),
+    mRoot->set_version_flag("--version",
+                            std::string(kToolName) + " (" + U8(fdn::kOrvoApplicationName) + ") " +
+                                U8(fdn::kOrvoApplicationVersion),
                             "Print the tool's name and version and exit");
     mRoot->footer(ExamplesFooter("  orvo-foundation queue clip.mov\n"
                                  "  orvo-foundation prefs list\n"
@@ -371,6 +371,10 @@ std::vector<std::string> NearestWords(const std::string& inWord,
     std::vector<std::string> nearest;
     for (const auto& candidate : inCandidates)
     {
+        // The word itself is no suggestion ("no 'IdleTime' (did you mean 'IdleTime'?)").
+        if (candidate == inWord ||
+            std::find(nearest.begin(), nearest.end(), candidate) != nearest.end())
+            continue;
         const std::size_t distance = EditDistance(inWord, candidate);
         if (distance > limit || distance > best)
             continue;

@@ -130,6 +130,8 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
     std::string text;
     const securestore::ScopedWipe wipeText(text);
     ReadValue(inOptions.name, text);
+    if (text.empty())
+        UsageError("the value on standard input is empty; nothing was stored");
     UTF16String value = U16(text);
     const securestore::ScopedWipe wipeValue(value);
 
@@ -142,7 +144,9 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
     EmitState(inOut, inOptions.name, store->GetCurrentUser(), true, "stored");
 }
 
-void RunCheck(const Output& inOut, const NameOptions& inOptions)
+// Exits 0 when a value is stored and 1 when none is, as a lookup in a secret store does; a
+// store that cannot be asked is a failure of its own (an error, not "stored": false).
+int RunCheck(const Output& inOut, const NameOptions& inOptions)
 {
     LibrarySession session;
     fdn::CPreferences* store = Store();
@@ -158,10 +162,10 @@ void RunCheck(const Output& inOut, const NameOptions& inOptions)
     {
     case securestore::Answer::kDone:
         EmitState(inOut, inOptions.name, user, true, "stored");
-        return;
+        return 0;
     case securestore::Answer::kNotFound:
         EmitState(inOut, inOptions.name, user, false, "not stored");
-        return;
+        return kExitFailure;
     default:
         FailUnreachable(reports, found ? "; the value stays in the preference file" : "");
     }
@@ -182,19 +186,30 @@ void AddCredentialCommands(Cli& ioCli)
         "  orvo-foundation credential set CloudToken    # asks for the value\n");
     setCommand->add_option("NAME", set->name, "Credential name")->required();
     ioCli.OnRun(
-        setCommand, [set] { CheckUTF8("NAME", set->name); },
+        setCommand,
+        [set]
+        {
+            CheckUTF8("NAME", set->name);
+            CheckNotBlank("NAME", set->name);
+        },
         [set](const Output& inOut) { RunSet(inOut, *set); });
 
     auto check = std::make_shared<NameOptions>();
     CLI::App* checkCommand = ioCli.AddCommand(
         *group, "check",
-        "Whether credential NAME is stored (an older value in the preference file moves "
-        "into the secure store first)",
+        "Whether credential NAME is stored: exit 0 when it is, 1 when it is not (an older "
+        "value in the preference file moves into the secure store first); a store that "
+        "cannot be asked is an error",
         "  orvo-foundation credential check CloudToken\n"
         "  orvo-foundation credential check CloudToken --json\n");
     checkCommand->add_option("NAME", check->name, "Credential name")->required();
-    ioCli.OnRun(
-        checkCommand, [check] { CheckUTF8("NAME", check->name); },
-        [check](const Output& inOut) { RunCheck(inOut, *check); });
+    ioCli.OnRunWithStatus(
+        checkCommand,
+        [check]
+        {
+            CheckUTF8("NAME", check->name);
+            CheckNotBlank("NAME", check->name);
+        },
+        [check](const Output& inOut) { return RunCheck(inOut, *check); });
 }
 } // namespace orvotool

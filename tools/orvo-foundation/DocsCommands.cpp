@@ -97,8 +97,9 @@ std::string WordLines(const std::vector<std::string>& inWords)
     for (const auto& word : inWords)
     {
         for (const char c : word)
-            quoted += c == '\'' ? std::string("\\'") : c == '\\' ? std::string("\\\\")
-                                                                    : std::string(1, c);
+            quoted += c == '\''   ? std::string("\\'")
+                      : c == '\\' ? std::string("\\\\")
+                                  : std::string(1, c);
         quoted += "\\n";
     }
     return quoted + "'";
@@ -193,7 +194,8 @@ void PrintCompletion(const Cli& inCli)
            "                [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))\n"
            "                ((i++))\n"
            "            fi\n"
-           "        elif ((n == 0)) && [[ \" $(_orvo_foundation_commands \"$path\") \" == *\" $word \"* ]]; then\n"
+           "        elif ((n == 0)) && [[ \" $(_orvo_foundation_commands \"$path\") \" == *\" "
+           "$word \"* ]]; then\n"
            "            path=\"$path $word\"\n"
            "        else\n"
            "            ((n++))\n"
@@ -215,16 +217,19 @@ void PrintCompletion(const Cli& inCli)
            "        fi\n"
            "    fi\n"
            "    if [[ $cur == -* ]]; then\n"
-           "        mapfile -t COMPREPLY < <(compgen -W \"$(_orvo_foundation_options \"$path\")\" -- \"$cur\")\n"
+           "        mapfile -t COMPREPLY < <(compgen -W \"$(_orvo_foundation_options \"$path\")\" "
+           "-- \"$cur\")\n"
            "        return\n"
            "    fi\n"
-           "    ((n == 0)) && mapfile -t COMPREPLY < <(compgen -W \"$(_orvo_foundation_commands \"$path\")\" -- \"$cur\")\n"
+           "    ((n == 0)) && mapfile -t COMPREPLY < <(compgen -W \"$(_orvo_foundation_commands "
+           "\"$path\")\" -- \"$cur\")\n"
            "    local arguments\n"
            "    read -r -a arguments <<<\"$(_orvo_foundation_positionals \"$path\")\"\n"
            "    ((${#arguments[@]})) || return\n"
            "    argument=${arguments[n < ${#arguments[@]} ? n : ${#arguments[@]} - 1]}\n"
            "    ((n < ${#arguments[@]})) || [[ $argument == *... ]] || return\n"
-           "    mapfile -t -O ${#COMPREPLY[@]} COMPREPLY < <(_orvo_foundation_values \"${argument%...}\" \"$cur\" \"$after\")\n"
+           "    mapfile -t -O ${#COMPREPLY[@]} COMPREPLY < <(_orvo_foundation_values "
+           "\"${argument%...}\" \"$cur\" \"$after\")\n"
            "}\n";
     std::cout << out.str() << "complete -o filenames -F _orvo_foundation orvo-foundation\n";
 }
@@ -295,7 +300,8 @@ void PrintManual(const CLI::App& inRoot)
     Walk(inRoot, "orvo-foundation", all);
     std::cout
         << ".TH ORVO-FOUNDATION 1 \"" << ManualDate() << "\" \"orvo\\-foundation "
-        << U8(fdn::kOrvoApplicationVersion) << "\" \"User Commands\"\n"
+        << U8(fdn::kOrvoApplicationVersion)
+        << "\" \"User Commands\"\n"
            ".SH NAME\n"
         << "orvo\\-foundation \\- " << Roff(inRoot.get_description().substr(17))
         << ".SH SYNOPSIS\n"
@@ -308,6 +314,11 @@ void PrintManual(const CLI::App& inRoot)
            "Results go to standard output, progress and diagnostics to standard error.\n"
            "Commands that only look (version, prefs path, prefs list, prefs get, user get, "
            "log path, log show, name, queue \\-\\-dry\\-run) leave the disk as they found it.\n"
+           "prefs list and prefs get tell where each value comes from: \\fBset\\fR (the file "
+           "holds a value that was saved), \\fBdefault\\fR (the library's default, also when "
+           "it was written into the file) or \\fBignored\\fR (the file's value is not used, "
+           "and why); with \\-\\-json as \"source\" and \"reason\" (earlier versions gave "
+           "\"file\" or \"default\").\n"
            ".SH GLOBAL OPTIONS\n";
     for (const CLI::Option* option : inRoot.get_options())
         std::cout << ".TP\n.B " << Roff(OptionHeading(*option)) << Roff(OptionText(*option));
@@ -328,10 +339,13 @@ void PrintManual(const CLI::App& inRoot)
                       << Roff(footer.substr(footer.find_first_not_of('\n'))) << ".fi\n";
     }
     std::cout << ".SH EXIT STATUS\n"
-                 "0 success; 1 the work failed (a source that could not be encoded, a file that "
+                 "credential check exits 1 when no value is stored, as a look-up in a secret "
+                 "store does. Otherwise: 0 success; 1 the work failed (a source that could not be "
+                 "encoded, a file that "
                  "could not be read or written); 2 a usage error, found before anything starts; "
                  "3 the user cancelled the queue with a key (q or Escape in its progress "
-                 "dialog); 128 + \\fIn\\fR when signal \\fIn\\fR (INT, TERM, HUP, PIPE, QUIT; not one the tool was started with ignored) stopped "
+                 "dialog); 128 + \\fIn\\fR when signal \\fIn\\fR (INT, TERM, HUP, PIPE, QUIT; not "
+                 "one the tool was started with ignored) stopped "
                  "the work.\n"
                  ".SH ENVIRONMENT\n"
                  ".TP\n.B HOME\nThe preferences folder lies in its Documents folder.\n"
@@ -352,11 +366,13 @@ void PrintManual(const CLI::App& inRoot)
 void AddDocsCommands(Cli& ioCli)
 {
     auto shell = std::make_shared<std::string>("bash");
-    CLI::App* completion = ioCli.AddCommand(
-        ioCli.Root(), "completion", "Print the shell completion of this tool",
-        "  source <(orvo-foundation completion)\n"
-        "  orvo-foundation completion --shell zsh > ~/.zfunc/_orvo-foundation\n");
-    completion->add_option("--shell", *shell, "bash or zsh")->type_name("SHELL")->capture_default_str();
+    CLI::App* completion =
+        ioCli.AddCommand(ioCli.Root(), "completion", "Print the shell completion of this tool",
+                         "  source <(orvo-foundation completion)\n"
+                         "  orvo-foundation completion --shell zsh > ~/.zfunc/_orvo-foundation\n");
+    completion->add_option("--shell", *shell, "bash or zsh")
+        ->type_name("SHELL")
+        ->capture_default_str();
     ioCli.SetArgumentWords("SHELL", {"bash", "zsh"});
     ioCli.OnRun(
         completion,

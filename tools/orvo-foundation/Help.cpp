@@ -18,8 +18,9 @@ constexpr int kMaxNameColumn = 30;
 
 int Columns(const std::string& inText)
 {
-    return static_cast<int>(std::count_if(inText.begin(), inText.end(), [](char c)
-                                          { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<int>(
+        std::count_if(inText.begin(), inText.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::vector<const CLI::App*> Commands(const CLI::App& inParent)
@@ -73,8 +74,8 @@ std::string OptionNames(const CLI::Option& inOption)
 
 std::string OptionText(const CLI::Option& inOption)
 {
-    std::string text = IsHelpOption(inOption) ? "Print this help and exit"
-                                              : inOption.get_description();
+    std::string text =
+        IsHelpOption(inOption) ? "Print this help and exit" : inOption.get_description();
     if (!inOption.get_default_str().empty() && !ArgumentName(inOption).empty())
         text += " (default: " + inOption.get_default_str() + ")";
     return text;
@@ -184,7 +185,7 @@ std::string ArgumentName(const CLI::Option& inOption)
     if (inOption.get_items_expected_max() == 0)
         return {};
     // The command line library's own words for types say nothing of what the value is.
-    static const std::vector<std::string> kLibraryWords = {"TEXT", "INT", "UINT", "FLOAT",
+    static const std::vector<std::string> kLibraryWords = {"TEXT",    "INT",    "UINT", "FLOAT",
                                                            "BOOLEAN", "NUMBER", "VALUE"};
     std::string name = inOption.get_type_name();
     const std::size_t space = name.find(' ');
@@ -241,9 +242,9 @@ std::string HelpText(const CLI::App& inCommand, int inWidth)
             if (!IsHelpOption(*option) && !option->check_lname("version"))
                 global += (global.empty() ? "" : ", ") + OptionNames(*option);
         if (!global.empty())
-            out += "\n" + Wrap("Global options: " + global + " (see '" + root->get_name() +
-                                   " --help')",
-                               inWidth, 2) +
+            out += "\n" +
+                   Wrap("Global options: " + global + " (see '" + root->get_name() + " --help')",
+                        inWidth, 2) +
                    "\n";
     }
 
@@ -277,8 +278,7 @@ std::string ParseErrorText(const CLI::ParseError& inError)
         return m[1].str() + " takes at least " + plural(m[2], "word") + "; " + m[3].str() +
                " given";
     if (std::regex_match(message, m, kAtMost))
-        return m[1].str() + " takes at most " + plural(m[2], "word") + "; " + m[3].str() +
-               " given";
+        return m[1].str() + " takes at most " + plural(m[2], "word") + "; " + m[3].str() + " given";
     if (std::regex_match(message, m, kExactly))
         return m[2].str() + " takes " + plural(m[1], "word") + "; " + m[3].str() + " given";
     if (std::regex_match(message, m, kMissingValue))

@@ -121,10 +121,10 @@ std::string FindLogPath(bool inErrorLog)
 // One line of the log as JSON: its stamp as written and as ISO 8601 local time, and its text.
 nlohmann::json RecordToJson(const fdn::LogRecord& inRecord)
 {
-    return {{"time", inRecord.time.empty() ? nlohmann::json() : nlohmann::json(inRecord.time)},
-            {"isoTime",
-             inRecord.isoTime.empty() ? nlohmann::json() : nlohmann::json(inRecord.isoTime)},
-            {"text", inRecord.text}};
+    return {
+        {"time", inRecord.time.empty() ? nlohmann::json() : nlohmann::json(inRecord.time)},
+        {"isoTime", inRecord.isoTime.empty() ? nlohmann::json() : nlohmann::json(inRecord.isoTime)},
+        {"text", inRecord.text}};
 }
 
 // One line of the log as it stands in the file.
@@ -197,6 +197,19 @@ int RunShow(const Output& inOut, const ShowOptions& inOptions)
     {
         LibraryLook look;
         path = FindLogPath(inOptions.errorLog);
+    }
+    // A log not made yet holds no lines; a followed one is waited for.
+    while (access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+    {
+        if (!inOptions.follow)
+        {
+            inOut.Note("no log file yet at " + path);
+            LogPrinter(inOut, path, false).End();
+            return 0;
+        }
+        if (SignalScope::Received() != 0)
+            return 0;
+        std::this_thread::sleep_for(kFollowInterval);
     }
     auto reader = OpenLog(path);
     LogPrinter printer(inOut, path, inOptions.follow);
@@ -345,11 +358,13 @@ void AddLogCommands(Cli& ioCli)
     writeCommand->add_flag("--timestamp", write->timestamp, "Put a timestamp before the entry");
     // Read as text and parsed as plain decimal: the command line's own conversion would take
     // "010" for octal 8.
-    CLI::Option* timeOption = writeCommand->add_option(
-        "--time", write->timeText,
-        "Seconds since the epoch for the timestamp, in decimal; 0 stands for now (implies "
-        "--timestamp)")
-        ->type_name("SECONDS");
+    CLI::Option* timeOption =
+        writeCommand
+            ->add_option(
+                "--time", write->timeText,
+                "Seconds since the epoch for the timestamp, in decimal; 0 stands for now (implies "
+                "--timestamp)")
+            ->type_name("SECONDS");
     AddWhere(writeCommand, *write);
     ioCli.OnRun(
         writeCommand,

@@ -7,12 +7,15 @@
 // never reads the file itself. set and unset change the store and let its merging save, at
 // shut-down, take the change into the file, so that what other processes saved meanwhile
 // stays; they report what that save did.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <variant>
 
 #include "Commands.h"
+#include "OutputNames.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -21,6 +24,7 @@
 namespace orvotool
 {
 namespace fdn = Orvo::foundation;
+using orvo::encoding::EscapeControls;
 using vyrcore::proplist::PropList;
 using vyrcore::proplist::ValueKind;
 
@@ -49,7 +53,9 @@ struct SetOptions
 
 struct ResetOptions
 {
+    std::string key; // "" for the whole folder
     bool yes = false;
+    bool dryRun = false;
 };
 
 // The type names the command line and JSON use, by the kind of a default.
@@ -165,30 +171,52 @@ std::optional<nlohmann::json> StoreValue(const std::string& inKey, const std::st
     return std::nullopt;
 }
 
-// What the application sees for inKey: {"type", "value", "source": "file" | "default"}, with
-// "ignoredFileValue" when the file holds a value the store did not take; nullopt when neither
-// the file nor the defaults have the key.
+// What the application sees for inKey and where it comes from, as git config --show-origin
+// and gsettings tell it: {"type", "value", "source"} with "source"
+//   "set"      the file holds a value the user or the application saved;
+//   "default"  the library's default (the file lacks the key, or holds exactly the default that
+//              loading wrote into it; compared with the defaults table);
+//   "ignored"  the file holds a value the store does not take, with "reason" and the file's
+//              value as "ignoredFileValue": another type, or a value that loading puts the
+//              default back over (a time key is kept only beside its switch).
+// A default the store does not hold (a time key removed while its switch stays) carries a
+// "reason" too. nullopt when neither the file nor the defaults have the key.
 std::optional<nlohmann::json> SeenValue(const FileState& inFile, const std::string& inKey)
 {
     const std::optional<nlohmann::json> inFileValue = ValueToJson(inFile.orvo, inKey);
-    const std::string defaultType = DefaultType(inKey);
-    const std::optional<nlohmann::json> stored =
-        defaultType.empty() ? std::nullopt : StoreValue(inKey, defaultType);
-    // Without a default, or where loading kept the file's value of another type (a key that
-    // goes with a switch is filled in only with its switch), the store holds the file's value.
-    if (!stored)
+    const std::optional<nlohmann::json> defaultValue =
+        ValueToJson(fdn::CPreferences::GetDefaultPrefs(), inKey);
+    if (!defaultValue)
     {
         if (!inFileValue)
             return std::nullopt;
         nlohmann::json seen = *inFileValue;
-        seen["source"] = "file";
+        seen["source"] = "set";
         return seen;
     }
-    nlohmann::json seen = *stored;
-    const bool fromFile = inFileValue && *inFileValue == seen;
-    seen["source"] = fromFile ? "file" : "default";
-    if (inFileValue && !fromFile)
-        seen["ignoredFileValue"] = *inFileValue;
+    const std::string type = DefaultType(inKey);
+    const std::optional<nlohmann::json> stored = StoreValue(inKey, type);
+    nlohmann::json seen = stored ? *stored : *defaultValue;
+    if (!inFileValue)
+    {
+        seen["source"] = "default";
+        if (!stored)
+            seen["reason"] = "not in the file, and loading does not fill it in while its switch "
+                             "is there";
+        return seen;
+    }
+    if (stored && *stored == *inFileValue)
+    {
+        seen["source"] = *inFileValue == *defaultValue ? "default" : "set";
+        return seen;
+    }
+    seen["source"] = "ignored";
+    seen["ignoredFileValue"] = *inFileValue;
+    seen["reason"] =
+        (*inFileValue)["type"] != type
+            ? "the file holds a " + (*inFileValue)["type"].get<std::string>() + ", and '" + inKey +
+                  "' holds a " + type
+            : std::string("loading puts the default back: the key is kept only beside its switch");
     return seen;
 }
 
@@ -198,8 +226,10 @@ std::string SeenText(const std::string& inKey, const nlohmann::json& inSeen)
                        ") = " + JsonValueToText(inSeen) + " [" +
                        inSeen["source"].get<std::string>();
     if (inSeen.contains("ignoredFileValue"))
-        text += "; the file's " + JsonValueToText(inSeen["ignoredFileValue"]) + " (" +
-                inSeen["ignoredFileValue"]["type"].get<std::string>() + ") is not used";
+        text += ": the file's " + JsonValueToText(inSeen["ignoredFileValue"]) + " is not used, " +
+                inSeen["reason"].get<std::string>();
+    else if (inSeen.contains("reason"))
+        text += ": " + inSeen["reason"].get<std::string>();
     return text + "]";
 }
 
@@ -284,8 +314,11 @@ void RunList(const Output& inOut, const ListOptions& inOptions)
             keys.insert(key);
         for (const auto& key : keys)
         {
-            values[key] = *SeenValue(file, key);
-            text << SeenText(key, values[key]) << "\n";
+            const std::optional<nlohmann::json> seen = SeenValue(file, key);
+            if (!seen)
+                continue;
+            values[key] = *seen;
+            text << SeenText(key, *seen) << "\n";
         }
     }
     inOut.Emit({{"preferencesFile", file.path}, {"preferences", values}}, text.str());
@@ -297,21 +330,31 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
     LibraryLook look;
     const FileState file = LoadedFileStateTelling(inOut);
     const std::optional<nlohmann::json> seen = SeenValue(file, key);
+    if (!seen && IsKnownKey(key))
+    {
+        // A key the library reads without a default: not set is an answer, not a failure.
+        inOut.Emit({{"key", key}, {"type", nullptr}, {"value", nullptr}, {"source", "unset"}},
+                   key + " is not set");
+        return;
+    }
     if (!seen)
     {
         std::vector<std::string> candidates = fdn::CPreferences::GetKnownKeys();
         for (const auto& inFile : file.orvo.Keys())
             candidates.push_back(inFile);
-        Fail("no preference '" + key + "' in " + file.path + DidYouMean(key, candidates));
+        const bool noFile = Store()->GetPrefsReadReport().outcome == ReadOutcome::kNoFile;
+        Fail("no preference '" + key + "' in " + file.path +
+             (noFile ? " (there is no preference file yet)" : "") + DidYouMean(key, candidates));
     }
     nlohmann::json doc = *seen;
     doc["key"] = key;
-    std::string text = JsonValueToText(*seen);
+    std::string text = JsonValueToText(*seen) + " (" + (*seen)["source"].get<std::string>();
     if (seen->contains("ignoredFileValue"))
-        text += " (the default: the file's " + JsonValueToText((*seen)["ignoredFileValue"]) +
-                " is a " + (*seen)["ignoredFileValue"]["type"].get<std::string>() + ", not a " +
-                (*seen)["type"].get<std::string>() + ")";
-    inOut.Emit(doc, text);
+        text += ": the file's " + JsonValueToText((*seen)["ignoredFileValue"]) + " is not used, " +
+                (*seen)["reason"].get<std::string>();
+    else if (seen->contains("reason"))
+        text += ": " + (*seen)["reason"].get<std::string>();
+    inOut.Emit(doc, text + ")");
 }
 
 void RunSet(const Output& inOut, const SetOptions& inOptions)
@@ -360,26 +403,116 @@ void RunUnset(const Output& inOut, const KeyOptions& inOptions)
     } // the library shuts down and saves the removal
     // Nothing to save means another process removed the key meanwhile: it is gone all the same.
     CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the removal of '" + key + "'", path);
-    const std::string type = DefaultType(key);
+    const std::optional<nlohmann::json> defaultValue =
+        ValueToJson(fdn::CPreferences::GetDefaultPrefs(), key);
     inOut.Emit({{"key", key}, {"preferencesFile", path}},
                "removed " + key + " from " + path +
-                   (type.empty() ? std::string() : " (its default applies from the next start)"));
+                   (defaultValue ? " (the library's default is " + JsonValueToText(*defaultValue) +
+                                       "; 'prefs reset " + key + "' stores it)"
+                                 : std::string()));
+}
+
+// Puts inKey's default back through the store's merging save, or removes a key the library
+// has no default for.
+void RunResetKey(const Output& inOut, const std::string& inKey)
+{
+    const PropList& defaults = fdn::CPreferences::GetDefaultPrefs();
+    const std::optional<nlohmann::json> defaultValue = ValueToJson(defaults, inKey);
+    std::string path;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        bool b;
+        std::uint32_t u;
+        double d;
+        UTF16String text;
+        if (defaults.GetValue(inKey, b))
+            Store()->SetPref(inKey, b);
+        else if (defaults.GetValue(inKey, u))
+            Store()->SetPref(inKey, u);
+        else if (defaults.GetValue(inKey, d))
+            Store()->SetPref(inKey, d);
+        else if (defaults.GetValue(inKey, text))
+            Store()->SetPref(inKey, text);
+        else
+            Store()->RemovePref(inKey);
+    } // the library shuts down and saves the change
+    const bool saved =
+        CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the default of '" + inKey + "'", path);
+    nlohmann::json doc = {{"key", inKey}, {"preferencesFile", path}, {"saved", saved}};
+    if (defaultValue)
+        doc["default"] = *defaultValue;
+    inOut.Emit(doc, (defaultValue ? inKey + " = " + JsonValueToText(*defaultValue) + " (default)"
+                                  : inKey + " removed (the library has no default for it)") +
+                        SavedText(saved, path));
+}
+
+// What the folder holds, one entry a line ("Presets/ (3 files)"), for the reset to name.
+std::vector<std::string> FolderEntries(const std::string& inFolder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(inFolder, error), end; !error && it != end; it.increment(error))
+    {
+        std::string entry = it->path().filename().string();
+        if (it->is_directory(error) && !it->is_symlink(error))
+        {
+            std::size_t files = 0;
+            std::error_code inner;
+            for (fs::recursive_directory_iterator sub(it->path(), inner), subEnd;
+                 !inner && sub != subEnd; sub.increment(inner))
+                files += sub->is_directory(inner) ? 0 : 1;
+            entry += "/ (" + std::to_string(files) + (files == 1 ? " file)" : " files)");
+        }
+        entries.push_back(EscapeControls(entry));
+    }
+    if (error)
+        Fail("cannot look into the preferences folder " + inFolder + ": " + error.message());
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 void RunReset(const Output& inOut, const ResetOptions& inOptions)
 {
+    if (!inOptions.key.empty())
+        return RunResetKey(inOut, inOptions.key);
+    std::string folder;
+    {
+        LibraryLook look;
+        folder = PrefsFolderPath();
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error))
+    {
+        inOut.Emit({{"deleted", nullptr}, {"folder", folder}},
+                   "nothing to delete: " + folder + " does not exist");
+        return;
+    }
+    const std::vector<std::string> entries = FolderEntries(folder);
+    std::string listed;
+    for (const auto& entry : entries)
+        listed += "\n  " + entry;
+    if (inOptions.dryRun || !inOptions.yes)
+    {
+        const std::string what = "deletes " + folder + " and everything in it: every user's " +
+                                 "preferences, the encoding logs, and the presets, export " +
+                                 "templates and rules kept there:" + listed;
+        if (inOptions.dryRun)
+        {
+            inOut.Emit({{"folder", folder}, {"wouldDelete", entries}}, "prefs reset --yes " + what);
+            return;
+        }
+        Fail("this " + what + "\nrun 'orvo-foundation prefs reset --yes' to do it");
+    }
     LibrarySession session;
-    const std::string folder = PrefsFolderPath();
-    if (!inOptions.yes)
-        Fail("this deletes " + folder +
-             " with everything in it (every user's preferences and "
-             "the encoding logs); run 'orvo-foundation prefs reset --yes' to do it");
     Reports reports;
     if (Store()->ClearPreferences() != 0 || !reports.Empty())
-        Fail("the preferences folder " + folder + " was not deleted");
-    if (vyrcore::filesupport::Dir(U16(folder)).Exists())
+        Fail("the preferences folder " + folder + " was not deleted" +
+             (reports.Empty() ? std::string() : ": " + reports.First()));
+    if (std::filesystem::exists(folder, error))
         Fail("the preferences folder " + folder + " could not be deleted completely");
-    inOut.Emit({{"deleted", folder}}, "deleted " + folder);
+    inOut.Emit({{"deleted", folder}, {"entries", entries}}, "deleted " + folder + listed);
 }
 } // namespace
 
@@ -398,7 +531,8 @@ void AddPrefsCommands(Cli& ioCli)
     auto list = std::make_shared<ListOptions>();
     CLI::App* listCommand = ioCli.AddCommand(
         *prefs, "list",
-        "Every preference the application sees, with where it comes from (file or default)",
+        "Every preference the application sees, with where it comes from (set, default, or "
+        "ignored and why)",
         "  orvo-foundation prefs list\n  orvo-foundation prefs list --file --json\n");
     listCommand->add_flag("--file", list->fileOnly, "Only the file's own entries, as they are");
     ioCli.OnRun(listCommand, {}, [list](const Output& inOut) { RunList(inOut, *list); });
@@ -438,6 +572,9 @@ void AddPrefsCommands(Cli& ioCli)
             CheckKey(set->key, set->isNew);
             const std::string known = DefaultType(set->key);
             std::string type = set->words.size() == 3 ? set->words[1] : known;
+            if (set->words.size() == 3 && type != "bool" && type != "uint" && type != "double" &&
+                type != "string")
+                UsageError("TYPE is bool, uint, double or string, not '" + type + "'");
             if (type.empty())
                 UsageError("the library knows no type for '" + set->key +
                            "': give it (prefs set KEY TYPE VALUE)");
@@ -464,10 +601,27 @@ void AddPrefsCommands(Cli& ioCli)
         [unset](const Output& inOut) { RunUnset(inOut, *unset); });
 
     auto reset = std::make_shared<ResetOptions>();
-    CLI::App* resetCommand =
-        ioCli.AddCommand(*prefs, "reset", "Delete the preferences folder with everything in it",
-                         "  orvo-foundation prefs reset --yes\n");
-    resetCommand->add_flag("--yes", reset->yes, "Confirm the deletion");
-    ioCli.OnRun(resetCommand, {}, [reset](const Output& inOut) { RunReset(inOut, *reset); });
+    CLI::App* resetCommand = ioCli.AddCommand(
+        *prefs, "reset",
+        "Put one preference's default back, or delete the preferences folder with everything "
+        "in it (each user's preferences, the logs, presets, templates and rules)",
+        "  orvo-foundation prefs reset IdleTime\n"
+        "  orvo-foundation prefs reset --dry-run\n"
+        "  orvo-foundation prefs reset --yes\n");
+    resetCommand->add_option("KEY", reset->key, "The preference to put back to its default");
+    resetCommand->add_flag("--yes", reset->yes, "Confirm the deletion of the whole folder");
+    resetCommand->add_flag("--dry-run", reset->dryRun,
+                           "List what the deletion would take, and delete nothing");
+    ioCli.OnRun(
+        resetCommand,
+        [reset]
+        {
+            if (reset->key.empty())
+                return;
+            CheckKey(reset->key, true);
+            if (reset->yes || reset->dryRun)
+                UsageError("--yes and --dry-run are for the whole folder, not one KEY");
+        },
+        [reset](const Output& inOut) { RunReset(inOut, *reset); });
 }
 } // namespace orvotool

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include "Cli.h"
 #include "vyrcore/string.h"
@@ -96,12 +97,16 @@ std::optional<bool> ParseBool(const std::string& inText)
 
 std::optional<double> ParseDouble(const std::string& inText)
 {
-    if (inText.empty())
+    // Decimal notation only, as the other number parsers take it: an optional sign, digits
+    // with one optional point, an optional exponent. No blanks, no "0x10", no "inf".
+    static const std::regex kDecimal("[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][-+]?[0-9]+)?");
+    if (!std::regex_match(inText, kDecimal))
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(inText.c_str(), &end);
-    if (end != inText.c_str() + inText.size() || errno != 0 || !std::isfinite(value))
+    double value = 0;
+    const char* begin = inText.data() + (inText[0] == '+' ? 1 : 0);
+    const auto [end, error] =
+        std::from_chars(begin, inText.data() + inText.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != inText.data() + inText.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -34,6 +34,7 @@ std::optional<std::uint32_t> ParseDecimalUInt(const std::string& inText);
 std::optional<std::int64_t> ParseDecimalTime(const std::string& inText);
 // true/false, 1/0, yes/no, on/off.
 std::optional<bool> ParseBool(const std::string& inText);
-// A finite number in the C locale's notation.
+// A finite number in decimal notation: an optional sign, digits with an optional point and
+// exponent; no blanks, base prefix, "inf" or "nan".
 std::optional<double> ParseDouble(const std::string& inText);
 } // namespace orvotool

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -55,10 +56,19 @@ class JSONLinesUsageLogger::Sink
 public:
     explicit Sink(const UTF16String& inPath)
         : mFD(open(filesupport::FileSystemPath(inPath).c_str(),
-                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644))
     {
+        // Without blocking, so that a pipe in the log's place cannot hold the program in open();
+        // what is no regular file is refused.
+        if (!mFD && errno == ENXIO) // a pipe without a reader, or a device
+            throw filesupport::FileError(inPath, "the usage log is not a regular file", errno);
         if (!mFD)
             throw filesupport::FileError(inPath, "cannot open the usage log", errno);
+        struct stat info;
+        if (fstat(mFD.Get(), &info) != 0)
+            throw filesupport::FileError(inPath, "cannot open the usage log", errno);
+        if (!S_ISREG(info.st_mode))
+            throw filesupport::FileError(inPath, "the usage log is not a regular file", EINVAL);
     }
 
     // One write call per line, so that appends of other processes never land inside it; what

@@ -34,8 +34,8 @@ bool LocaleIsUTF8()
     if (locale == static_cast<locale_t>(nullptr))
         return false;
     const char* codeset = nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                             std::strcmp(codeset, "utf8") == 0);
+    const bool utf8 = codeset != nullptr &&
+                      (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     freelocale(locale);
     return utf8;
 }

@@ -1,0 +1,152 @@
+// The tool as users of other settings tools expect it: each value says where it comes from
+// (set, default, ignored and why), one key goes back to its default, a whole reset says what
+// it deletes, and a usage log that is no regular file is refused at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "PrefsSupport.h"
+#include "TestSupport.h"
+#include "ToolSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvo::test::RunTool;
+
+json RunJson(std::vector<std::string> inArgs, int inStatus = 0)
+{
+    inArgs.push_back("--json");
+    const orvo::test::ToolResult r = RunTool(inArgs);
+    EXPECT_EQ(r.status, inStatus) << inArgs[0] << " " << inArgs[1] << ": " << r.err;
+    return r.out.empty() ? json() : json::parse(r.out);
+}
+
+TEST(ToolConventions, EveryValueSaysWhereItComesFrom)
+{
+    // A fresh home: every value is the default, also after a save wrote the defaults out.
+    EXPECT_EQ(RunJson({"prefs", "get", "IdleTime"})["source"], "default");
+    RunJson({"prefs", "set", "IdleTime", "3"});
+    const json listed = RunJson({"prefs", "list"})["preferences"];
+    EXPECT_EQ(listed["IdleTime"], (json{{"type", "double"}, {"value", 3.0}, {"source", "set"}}));
+    EXPECT_EQ(listed["IncrementOutputFilePath"]["source"], "default");
+    EXPECT_EQ(listed["StartWhenIdle"]["source"], "default");
+
+    // Removed while its switch stays: the store has no value, and list and get still answer.
+    RunJson({"prefs", "unset", "IdleTime"});
+    const json gone = RunJson({"prefs", "list"})["preferences"]["IdleTime"];
+    EXPECT_EQ(gone["source"], "default");
+    EXPECT_EQ(gone["value"], 2.0);
+    EXPECT_TRUE(gone.contains("reason"));
+    const orvo::test::ToolResult get = RunTool({"prefs", "get", "IdleTime"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.err.find("did you mean 'IdleTime'"), std::string::npos) << get.err;
+
+    // Its switch removed: the file's 5.0 is not used, and the tool says why.
+    RunJson({"prefs", "set", "IdleTime", "5"});
+    RunJson({"prefs", "unset", "StartWhenIdle"});
+    const json ignored = RunJson({"prefs", "get", "IdleTime"});
+    EXPECT_EQ(ignored["source"], "ignored");
+    EXPECT_EQ(ignored["value"], 2.0);
+    EXPECT_EQ(ignored["ignoredFileValue"], (json{{"type", "double"}, {"value", 5.0}}));
+    EXPECT_NE(ignored["reason"].get<std::string>().find("switch"), std::string::npos);
+
+    // A key the library reads without a default is "not set", not missing.
+    const orvo::test::ToolResult path = RunTool({"prefs", "get", "OutputFilePath"});
+    EXPECT_EQ(path.status, 0) << path.err;
+    EXPECT_EQ(path.out, "OutputFilePath is not set\n");
+    const orvo::test::ToolResult typo = RunTool({"prefs", "get", "IdleTme"});
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_NE(typo.err.find("(did you mean 'IdleTime'?)"), std::string::npos) << typo.err;
+}
+
+TEST(ToolConventions, AValueOfAnotherTypeIsIgnoredAndSaidSo)
+{
+    orvo::test::WriteFile(orvo::test::PrefsFile(),
+                          orvo::test::OrvoFile("<key>XMPExportOptions</key><string>ten</string>"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"prefs", "list"}, {"prefs", "get", "XMPExportOptions"}})
+    {
+        json seen = RunJson(args);
+        if (args[1] == "list")
+            seen = seen["preferences"]["XMPExportOptions"];
+        EXPECT_EQ(seen["source"], "ignored") << args[1];
+        EXPECT_EQ(seen["value"], 10) << args[1];
+        EXPECT_EQ(seen["reason"], "the file holds a string, and 'XMPExportOptions' holds a uint");
+    }
+    const orvo::test::ToolResult text = RunTool({"prefs", "list"});
+    EXPECT_NE(text.out.find("XMPExportOptions (uint) = 10 [ignored: the file's ten is not used, "
+                            "the file holds a string, and 'XMPExportOptions' holds a uint]\n"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST(ToolConventions, ResetPutsOneDefaultBackOrNamesWhatTheFolderHolds)
+{
+    RunJson({"prefs", "set", "IdleTime", "3"});
+    EXPECT_EQ(RunJson({"prefs", "reset", "IdleTime"})["default"],
+              (json{{"type", "double"}, {"value", 2.0}}));
+    EXPECT_EQ(RunJson({"prefs", "get", "IdleTime"})["source"], "default");
+
+    // A preset the user placed is named before anything is deleted.
+    const fs::path preset = orvo::test::PrefsDir() / "Presets" / "Mine.epr";
+    orvo::test::WriteFile(preset, "<preset/>");
+    const orvo::test::ToolResult asked = RunTool({"prefs", "reset"});
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_NE(asked.err.find("\n  Presets/ (1 file)\n"), std::string::npos) << asked.err;
+    const json planned = RunJson({"prefs", "reset", "--dry-run"});
+    EXPECT_EQ(planned["wouldDelete"], (json{"OrvoPrefs.xml", "Presets/ (1 file)"}));
+    EXPECT_TRUE(fs::exists(preset));
+
+    EXPECT_EQ(RunJson({"prefs", "reset", "--yes"})["deleted"], orvo::test::PrefsDir().string());
+    EXPECT_FALSE(fs::exists(orvo::test::PrefsDir()));
+    const orvo::test::ToolResult again = RunTool({"prefs", "reset", "--yes"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out,
+              "nothing to delete: " + orvo::test::PrefsDir().string() + " does not exist\n");
+}
+
+TEST(ToolConventions, NumbersAreDecimalAndTypesAreNamed)
+{
+    struct Case
+    {
+        std::vector<std::string> value; // [TYPE] VALUE
+        int status;
+        const char* message; // part of standard error
+    };
+    const Case kCases[] = {
+        {{"3"}, 0, ""},
+        {{"double", "1.5e1"}, 0, ""},
+        {{"0x10"}, 2, "'0x10' is not a finite number"},
+        {{" 3"}, 2, "' 3' is not a finite number"},
+        {{"3 "}, 2, "is not a finite number"},
+        {{"inf"}, 2, "is not a finite number"},
+        {{"int", "3"}, 2, "TYPE is bool, uint, double or string, not 'int'"},
+        {{"uint", "3"}, 2, "'IdleTime' holds a double, not a uint"},
+    };
+    for (const auto& c : kCases)
+    {
+        std::vector<std::string> args = {"prefs", "set", "IdleTime"};
+        args.insert(args.end(), c.value.begin(), c.value.end());
+        const orvo::test::ToolResult r = RunTool(args);
+        EXPECT_EQ(r.status, c.status) << c.value.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value.back() << ": " << r.err;
+    }
+}
+
+TEST(ToolConventions, AUsageLogThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const fs::path fifo = orvo::test::TestHome() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const orvo::test::ToolResult r = RunTool({"--usage-log", fifo.string(), "version"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the usage log is not a regular file"), std::string::npos) << r.err;
+}
+} // namespace
