@@ -113,6 +113,53 @@ TEST(ToolConventions, ResetPutsOneDefaultBackOrNamesWhatTheFolderHolds)
               "nothing to delete: " + orvo::test::PrefsDir().string() + " does not exist\n");
 }
 
+TEST(ToolConventions, ExportAndImportCarryThePreferencesButNoCredential)
+{
+    RunJson({"prefs", "set", "IdleTime", "3"});
+    RunJson({"prefs", "set", "--new", "MyKey", "string", "mine"});
+    RunJson({"prefs", "set", "--new", "CloudToken", "string", "s3cret"});
+    const fs::path saved = orvo::test::TestHome() / "backup.plist";
+    ASSERT_EQ(
+        RunTool({"prefs", "export", saved.string(), "--credential-name", "CloudToken"}).status, 0);
+    const std::string exported = orvo::test::ReadFileBytes(saved);
+    EXPECT_NE(exported.find("<key>IdleTime</key>"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("<key>MyKey</key>"), std::string::npos);
+    EXPECT_EQ(exported.find("s3cret"), std::string::npos) << exported;
+    EXPECT_EQ(RunJson({"prefs", "export"})["MyKey"], (json{{"type", "string"}, {"value", "mine"}}));
+
+    RunJson({"prefs", "reset", "--yes"});
+    EXPECT_EQ(RunJson({"prefs", "import", saved.string()})["saved"], true);
+    EXPECT_EQ(RunJson({"prefs", "get", "IdleTime"})["value"], 3.0);
+    EXPECT_EQ(RunJson({"prefs", "get", "MyKey"})["value"], "mine");
+
+    // One entry refused refuses the whole import.
+    struct Case
+    {
+        std::string body;
+        std::vector<std::string> more;
+        const char* why;
+    };
+    const Case kCases[] = {
+        {"<key>IdleTime</key><string>soon</string>", {}, "'IdleTime' holds a double, not a string"},
+        {"<key>CloudToken</key><string>x</string>",
+         {"--credential-name", "CloudToken"},
+         "'CloudToken' is a credential"},
+    };
+    for (const auto& c : kCases)
+    {
+        const fs::path file = orvo::test::TestHome() / "in.plist";
+        orvo::test::WriteFileBytes(
+            file, orvo::test::OrvoFile("<key>MyKey</key><string>theirs</string>" + c.body));
+        std::vector<std::string> args = {"prefs", "import", file.string()};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const orvo::test::ToolResult r = RunTool(args);
+        EXPECT_EQ(r.status, 1) << c.why;
+        EXPECT_NE(r.err.find(std::string("nothing was imported: ") + c.why), std::string::npos)
+            << r.err;
+        EXPECT_EQ(RunJson({"prefs", "get", "MyKey"})["value"], "mine");
+    }
+}
+
 TEST(ToolConventions, NumbersAreDecimalAndTypesAreNamed)
 {
     struct Case
@@ -139,6 +186,27 @@ TEST(ToolConventions, NumbersAreDecimalAndTypesAreNamed)
         EXPECT_EQ(r.status, c.status) << c.value.back() << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value.back() << ": " << r.err;
     }
+}
+
+TEST(ToolConventions, EmptyNamesAndCrossedEdgesAreUsageErrors)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {{"name", ""}, "SOURCE must not be empty"},
+        {{"project", "open", ""}, "PATH must not be empty"},
+        {{"window", "set", "main", "810", "620", "10", "20"}, "LEFT must not lie right of RIGHT"},
+    };
+    for (const auto& c : kCases)
+    {
+        const orvo::test::ToolResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(orvo::test::PrefsFile()));
 }
 
 TEST(ToolConventions, AUsageLogThatIsNoRegularFileIsRefusedAtOnce)

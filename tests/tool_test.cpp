@@ -1145,8 +1145,8 @@ TEST(Tool, WindowRectanglesHaveTheirDefaultsAndSurviveARestart)
     };
     const Case kCases[] = {
         {"main", {100, 100, 909, 735}, {"-1920", "-40", "-1100", "600"}},
-        {"settings", {0, 0, 1151, 686}, {"500", "400", "100", "90"}},
-        {"metadata", {}, {"-2147483648", "0", "2147483647", "-1"}},
+        {"settings", {0, 0, 1151, 686}, {"100", "90", "500", "400"}},
+        {"metadata", {}, {"-2147483648", "-1", "2147483647", "0"}},
     };
     for (const Case& c : kCases)
     {

@@ -140,7 +140,12 @@ void AddHostCommands(Cli& ioCli)
                          "  orvo-foundation project open /media/Trailer.prproj --json\n");
     openCommand->add_option("PATH", open->path, "The project's path")->required();
     ioCli.OnRun(
-        openCommand, [open] { CheckUTF8("PATH", open->path); },
+        openCommand,
+        [open]
+        {
+            CheckUTF8("PATH", open->path);
+            CheckNotBlank("PATH", open->path);
+        },
         [open](const Output& inOut) { RunProjectOpen(inOut, *open); });
 }
 } // namespace orvotool

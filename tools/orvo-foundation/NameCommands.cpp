@@ -101,6 +101,7 @@ void AddNameCommands(Cli& ioCli)
         [name, title]
         {
             CheckUTF8("SOURCE", name->source);
+            CheckNotBlank("SOURCE", name->source);
             CheckUTF8("--ext", name->ext);
             CheckUTF8("--preset", name->preset);
             CheckExtension("--ext", name->ext);

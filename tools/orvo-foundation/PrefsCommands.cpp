@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <variant>
@@ -49,6 +51,11 @@ struct SetOptions
     bool isNew = false;
     std::string key;
     PrefValue value;
+};
+
+struct FileOptions
+{
+    std::string file; // "" for standard output (export)
 };
 
 struct ResetOptions
@@ -447,6 +454,17 @@ void RunResetKey(const Output& inOut, const std::string& inKey)
                         SavedText(saved, path));
 }
 
+// Writes inText to inPath, replacing what it held; false with errno when that failed.
+bool WriteWholeFile(const std::string& inPath, const std::string& inText)
+{
+    std::ofstream out(inPath, std::ios::binary | std::ios::trunc);
+    out << inText;
+    out.close();
+    if (!out && errno == 0)
+        errno = EIO;
+    return static_cast<bool>(out);
+}
+
 // What the folder holds, one entry a line ("Presets/ (3 files)"), for the reset to name.
 std::vector<std::string> FolderEntries(const std::string& inFolder)
 {
@@ -513,6 +531,103 @@ void RunReset(const Output& inOut, const ResetOptions& inOptions)
     if (std::filesystem::exists(folder, error))
         Fail("the preferences folder " + folder + " could not be deleted completely");
     inOut.Emit({{"deleted", folder}, {"entries", entries}}, "deleted " + folder + listed);
+}
+// The "Orvo" list as the file holds it, declared credentials left out, in a root list as the
+// preference file has it: what export writes and import reads.
+void RunExport(const Output& inOut, const FileOptions& inOptions)
+{
+    PropList root;
+    {
+        LibraryLook look;
+        PropList orvo = Store()->GetFiledPrefs();
+        for (const auto& name : CredentialNames())
+            orvo.Remove(name);
+        root.SetSubList("Orvo", orvo);
+    }
+    if (inOut.json)
+    {
+        const std::string text = PropListToJson(*root.GetSubList("Orvo")).dump(2) + "\n";
+        if (inOptions.file.empty())
+            std::cout << text;
+        else if (!WriteWholeFile(inOptions.file, text))
+            Fail("cannot write " + inOptions.file + ": " + std::strerror(errno));
+        return;
+    }
+    try
+    {
+        if (inOptions.file.empty())
+            std::cout << vyrcore::proplist::utils::SerializeToXML(root);
+        else
+            vyrcore::proplist::utils::SavePropList(U16(inOptions.file), root);
+    }
+    catch (const vyrcore::filesupport::file_exception& e)
+    {
+        Fail(std::string("cannot export the preferences: ") + e.what());
+    }
+}
+
+// Why the entry inKey of an imported list may not be imported, or "".
+std::string RefusedImport(const PropList& inList, const std::string& inKey)
+{
+    const auto& credentials = CredentialNames();
+    if (std::find(credentials.begin(), credentials.end(), inKey) != credentials.end())
+        return "'" + inKey +
+               "' is a credential: it goes into the secure store with 'credential "
+               "set', never into the preference file";
+    const std::optional<nlohmann::json> value = ValueToJson(inList, inKey);
+    const std::string type = (*value)["type"].get<std::string>();
+    if (type != "bool" && type != "uint" && type != "double" && type != "string")
+        return "'" + inKey + "' holds a " + type + ", which the store takes only from its own file";
+    const std::string known = DefaultType(inKey);
+    if (!known.empty() && known != type)
+        return "'" + inKey + "' holds a " + known + ", not a " + type;
+    return {};
+}
+
+// Applies a list that export wrote (or any property list whose "Orvo" list, or root, holds
+// preferences) through the store's merging save: all of it, or, when one entry is refused,
+// nothing.
+void RunImport(const Output& inOut, const FileOptions& inOptions)
+{
+    PropList root;
+    try
+    {
+        vyrcore::proplist::utils::LoadPropList(U16(inOptions.file), root, true);
+    }
+    catch (const vyrcore::filesupport::file_exception& e)
+    {
+        Fail(std::string("cannot import: ") + e.what());
+    }
+    const PropList* orvo = root.GetSubList("Orvo") != nullptr ? root.GetSubList("Orvo") : &root;
+    for (const auto& key : orvo->Keys())
+        if (const std::string why = RefusedImport(*orvo, key); !why.empty())
+            Fail("nothing was imported: " + why);
+    std::string path;
+    {
+        LibrarySession session;
+        path = PrefsFilePath();
+        for (const auto& key : orvo->Keys())
+        {
+            bool b;
+            std::uint32_t u;
+            double d;
+            UTF16String text;
+            const std::string type = (*ValueToJson(*orvo, key))["type"].get<std::string>();
+            if (type == "bool" && orvo->GetValue(key, b))
+                Store()->SetPref(key, b);
+            else if (type == "uint" && orvo->GetValue(key, u))
+                Store()->SetPref(key, u);
+            else if (type == "double" && orvo->GetValue(key, d))
+                Store()->SetPref(key, d);
+            else if (orvo->GetValue(key, text))
+                Store()->SetPref(key, text);
+        }
+    } // the library shuts down and saves what changed
+    const bool saved =
+        CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the imported preferences", path);
+    inOut.Emit({{"imported", orvo->Keys()}, {"preferencesFile", path}, {"saved", saved}},
+               "imported " + std::to_string(orvo->Size()) + " preferences from " + inOptions.file +
+                   SavedText(saved, path));
 }
 } // namespace
 
@@ -599,6 +714,30 @@ void AddPrefsCommands(Cli& ioCli)
             CheckNotBlank("KEY", unset->key);
         },
         [unset](const Output& inOut) { RunUnset(inOut, *unset); });
+
+    auto exportOptions = std::make_shared<FileOptions>();
+    CLI::App* exportCommand = ioCli.AddCommand(
+        *prefs, "export",
+        "Write the preference file's own entries (credentials left out) as a property list, or "
+        "as JSON with --json, to FILE or standard output",
+        "  orvo-foundation prefs export backup.plist\n"
+        "  orvo-foundation prefs export --json\n");
+    exportCommand->add_option("FILE", exportOptions->file, "Where to write them");
+    ioCli.OnRun(
+        exportCommand, [exportOptions] { CheckUTF8("FILE", exportOptions->file); },
+        [exportOptions](const Output& inOut) { RunExport(inOut, *exportOptions); });
+
+    auto importOptions = std::make_shared<FileOptions>();
+    CLI::App* importCommand = ioCli.AddCommand(
+        *prefs, "import",
+        "Apply the preferences of FILE (as export writes it) and save: all of them, or none "
+        "when one is of the wrong type or a credential",
+        "  orvo-foundation prefs import backup.plist\n");
+    importCommand->add_option("FILE", importOptions->file, "The property list to import")
+        ->required();
+    ioCli.OnRun(
+        importCommand, [importOptions] { CheckUTF8("FILE", importOptions->file); },
+        [importOptions](const Output& inOut) { RunImport(inOut, *importOptions); });
 
     auto reset = std::make_shared<ResetOptions>();
     CLI::App* resetCommand = ioCli.AddCommand(

@@ -31,11 +31,14 @@ void AddStringCommands(Cli& ioCli)
     CLI::App* countCommand = ioCli.AddCommand(ioCli.Root(), "count", "The counted phrase for N",
                                               "  orvo-foundation count 3 '@0 file' '@0 files'\n");
     countCommand->add_option("N", count->nText, "The count (0 to 4294967295)")->required();
-    countCommand->add_option("SINGULAR", count->singular, "Phrase for one, with @0 for the count")
+    countCommand
+        ->add_option("SINGULAR", count->singular,
+                     "Phrase for one; its @0 becomes the count only with --format-singular")
         ->required();
     countCommand->add_option("PLURAL", count->plural, "Phrase for any other count")->required();
     countCommand->add_flag("--format-singular", count->formatSingular,
-                           "Put the count into the singular too");
+                           "Put the count into the singular's @0 too (without it the singular is "
+                           "printed as it is)");
     ioCli.OnRun(
         countCommand,
         [count]

@@ -175,6 +175,10 @@ void AddWindowCommands(Cli& ioCli)
             set->window = &FindWindow(set->name);
             set->rect = {ParseCoordinate(set->texts[0]), ParseCoordinate(set->texts[1]),
                          ParseCoordinate(set->texts[2]), ParseCoordinate(set->texts[3])};
+            // The store keeps any rectangle; one whose edges cross is no window's place.
+            if (set->rect.left > set->rect.right || set->rect.top > set->rect.bottom)
+                UsageError("LEFT must not lie right of RIGHT, nor TOP below BOTTOM (they are "
+                           "edges, not a position and a size)");
         },
         [set](const Output& inOut) { RunSet(inOut, *set); });
 
