@@ -714,13 +714,20 @@ TEST(Tool, LogShowTakesTheLastLinesAndFollowsTheLog)
     const fs::path dir = orvo::test::MakeTempDir("follow");
     const pid_t pid = StartTool({"log", "show", "--follow", "--tail", "1", "--json"}, dir / "out",
                                 dir / "err");
-    RunJson({"log", "write", "four", "--time", "1717254300"});
-    std::string out;
-    for (int i = 0; i < 200 && out.find("four") == std::string::npos; ++i)
+    // The lines that follow appear as they are written.
+    const auto waitFor = [&](const std::string& inText)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        out = orvo::test::ReadFileBytes(dir / "out");
-    }
+        std::string out;
+        for (int i = 0; i < 200 && out.find(inText) == std::string::npos; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            out = orvo::test::ReadFileBytes(dir / "out");
+        }
+        return out;
+    };
+    waitFor("three");
+    RunJson({"log", "write", "four", "--time", "1717254300"});
+    const std::string out = waitFor("four");
     kill(pid, SIGTERM);
     EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM);
     EXPECT_EQ(out, "{\"isoTime\":null,\"text\":\"three\",\"time\":null}\n"
