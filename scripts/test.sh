@@ -12,6 +12,9 @@ echo "== normal build"
 "$root/scripts/build.sh" "$root/build/normal"
 ctest --test-dir "$root/build/normal" --output-on-failure -j "$jobs"
 
+echo "== hardening and run paths of what was built"
+"$root/scripts/check-hardening.sh" "$root/build/normal"
+
 echo "== packaging: install, find_package, pkg-config, Debian package"
 "$root/scripts/test-packaging.sh" "$root/build/normal"
 

@@ -94,10 +94,12 @@ void MergingPropListFile::KeepDamagedCopy(const File& inFile) const
     const bool damaged = mLastRead.outcome == ReadOutcome::kDamaged && mLastRead.file == inFile;
     if (!damaged || mMadeEmpty == inFile || !inFile.Exists())
         return;
-    // A second name for the file (a hard link), which costs nothing whatever its size and keeps
-    // the bytes when the write that follows renames the new file over the old name; a copy only
-    // where no link can be made. Raises file_exception when they cannot be kept.
-    inFile.LinkOrCopyTo(DamagedCopyOf(inFile));
+    // A copy, never a second name for the file: a hard link would share the damaged file's
+    // owner and mode, and whatever a planted link at inFile leads to. The copy is the user's
+    // alone (0600: the file may hold credentials not yet moved), made under a new name and
+    // renamed into place, so nothing that stands at the copy's name is ever opened. Raises
+    // file_exception when it cannot be kept.
+    inFile.CopyTo(DamagedCopyOf(inFile));
 }
 
 void MergingPropListFile::Write(const File& inFile, const PropList& inList)

@@ -58,13 +58,13 @@ Dir GetUserPresetDir(bool inSkipUserFolder)
     {
         if (Kord::GetApplicationType() == kApplicationTypeRaisingFolderErrors)
         {
-            presets.Create();
+            presets.CreatePrivate();
         }
         else
         {
             try
             {
-                presets.Create();
+                presets.CreatePrivate();
             }
             catch (const vyrcore::filesupport::dir_exception&)
             {
@@ -80,7 +80,7 @@ Dir GetXMPTemplateFolderDir(bool inExportTemplates)
     const Dir folder = PrefsSubFolder(inExportTemplates ? kExportTemplatesFolderName
                                                         : kPreservationRulesFolderName);
     if (!folder.Exists())
-        folder.Create();
+        folder.CreatePrivate();
     return folder;
 }
 

@@ -6,14 +6,18 @@
 #include <iomanip>
 #include <locale>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include <boost/thread/recursive_mutex.hpp>
 
 #include "vyrcore/config.h"
 #include "vyrcore/debug.h"
+#include "vyrcore/paths.h"
 #include "vyrcore/string.h"
 
 namespace Orvo::foundation
@@ -144,6 +148,34 @@ bool CreatePreparedFile(const File& inFile, std::string_view inBytes)
     }
 }
 
+// What stands at a log file's path, judged through the links it may have.
+enum class Found
+{
+    kNothing,
+    kFile,
+    // A folder, a pipe, a device: nothing a log can be written into.
+    kOther,
+};
+
+Found WhatStandsAt(const File& inFile)
+{
+    const std::optional<std::string> path = vyrcore::paths::SystemPath(inFile.FullPath());
+    struct stat st;
+    if (!path || path->empty() || stat(path->c_str(), &st) != 0)
+        return Found::kNothing;
+    return S_ISREG(st.st_mode) ? Found::kFile : Found::kOther;
+}
+
+// True when a log file is to be prepared at inFile: nothing stands there yet. Something there
+// that is not a file cannot become one, which is a failure to create it and reported so.
+bool NeedsPreparing(const File& inFile)
+{
+    const Found found = WhatStandsAt(inFile);
+    VYR_ASSERT_TEXT(found != Found::kOther, "0",
+                    "something that is not a file stands where the log file should be\n");
+    return found == Found::kNothing;
+}
+
 // Closes the log's open file when it goes out of scope, also when an exception passes, so
 // that a failed write never leaves a file open that would shut out every later write.
 class CloseOnExit
@@ -211,7 +243,7 @@ LogFile::LogFile()
     // already in it, and the log file last: a process that finds the log file has nothing
     // left to prepare, and of those that find it missing only one creates it.
     Lock write(WriteLock());
-    if (!logFile.Exists())
+    if (NeedsPreparing(logFile))
     {
         WriteBOMToFile(mErrorLogFilePath);
         std::string first(kBOM);
@@ -219,7 +251,7 @@ LogFile::LogFile()
         CreatePreparedFile(logFile, first);
     }
     // Asked only now: the byte-order mark above may have created the error log file.
-    if (!errorLogFile.Exists())
+    if (NeedsPreparing(errorLogFile))
         CreatePreparedFile(errorLogFile, RecordBytes(HeaderText(), false, 0));
 }
 

@@ -3,6 +3,7 @@
 // that the settings name.
 #include "Preferences.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -60,7 +61,7 @@ Dir GetOrvoSystemPrefDirLocal(bool inMake)
     try
     {
         if (inMake && !companyDir.Exists())
-            companyDir.Create();
+            companyDir.CreatePrivate();
 
         const bool brisk = Kord::IsRunningBrisk();
         UTF16String appName = config::GetApplicationName();
@@ -72,13 +73,13 @@ Dir GetOrvoSystemPrefDirLocal(bool inMake)
         }
         const Dir appDir(companyDir, appName);
         if (inMake && !appDir.Exists())
-            appDir.Create();
+            appDir.CreatePrivate();
 
         const UTF16String version =
             brisk ? config::GetClientInternalVersion() : config::GetSuiteClientVersion_NumberOnly();
         result = Dir(appDir, version);
         if (inMake && !result.Exists())
-            result.Create();
+            result.CreatePrivate();
     }
     catch (const dir_exception&)
     {
@@ -86,20 +87,54 @@ Dir GetOrvoSystemPrefDirLocal(bool inMake)
     return result;
 }
 
+// Code points that must not reach a folder name the user reads back: C0 and C1 controls, DEL,
+// the line and paragraph separators, and the bidirectional controls (which make a name read as
+// another). Other format characters (the zero-width joiners that Persian, Indic scripts and
+// emoji need) are part of names.
+bool IsNameControl(char32_t inPoint)
+{
+    return inPoint < 0x20 || (inPoint >= 0x7F && inPoint <= 0x9F) || inPoint == 0x061C ||
+           inPoint == 0x200E || inPoint == 0x200F || inPoint == 0x2028 || inPoint == 0x2029 ||
+           (inPoint >= 0x202A && inPoint <= 0x202E) || (inPoint >= 0x2066 && inPoint <= 0x2069);
+}
+
+// The entries the preferences folder holds of its own, which a user's sub-folder must not be
+// taken for (compared without regard to ASCII case, as a case-insensitive file system would).
+bool IsPrefsFolderEntry(const UTF16String& inName)
+{
+    static const UTF16String kEntries[] = {
+        u"OrvoPrefs.xml",       u"Presets",       u"Export Templates",         u"Preservation Rules",
+        u"OrvoNuvoprefs",       u"OrvoEncodingLog.txt", u"OrvoEncodingErrorLog.txt",
+    };
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (const UTF16String& entry : kEntries)
+        if (entry.size() == inName.size() &&
+            std::equal(entry.begin(), entry.end(), inName.begin(),
+                       [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+            return true;
+    return false;
+}
+
 // A user name names a sub-folder of the preferences folder, so it must be exactly one plain
 // folder name: never empty, ".", "..", never holding a separator or a NUL (which would end
 // the path early), never with an unpaired surrogate (which has no file-system form of its
 // own), never longer than a folder name may be (NAME_MAX bytes in its UTF-8 form, else every
-// save into it fails). Everything else (blanks, dots and "@" inside, any letters) is a name
-// like any other.
+// save into it fails), never holding a control character (IsNameControl), and never one of
+// the folder's own entries ("Presets" would keep its file among the common presets).
+// Everything else (blanks, dots and "@" inside, any letters) is a name like any other.
 bool IsPlainFolderName(const UTF16String& inName)
 {
     if (inName.empty() || inName == u"." || inName == u"..")
         return false;
-    if (inName.find_first_of(u"/\0", 0, 2) != UTF16String::npos)
+    if (inName.find(u'/') != UTF16String::npos)
         return false;
-    return vyrcore::string::IsValidUTF16(inName) &&
-           vyrcore::string::UTF16ToUTF8(inName).size() <= NAME_MAX;
+    if (!vyrcore::string::IsValidUTF16(inName))
+        return false;
+    // Every control named above lies in the Basic Multilingual Plane, so code units suffice.
+    for (const char16_t unit : inName)
+        if (IsNameControl(unit))
+            return false;
+    return !IsPrefsFolderEntry(inName) && vyrcore::string::UTF16ToUTF8(inName).size() <= NAME_MAX;
 }
 
 } // namespace

@@ -64,8 +64,9 @@ bool CPreferences::GetCredential(const UTF8String& inName, UTF16String& outValue
 bool CPreferences::SetCredential(const UTF8String& inName, const UTF16String& inValue)
 {
     const bool stored = StoreCredential(GetCurrentUser(), inName, inValue) == Answer::kDone;
-    // No plain copy is kept, whether or not the secure store took the new value.
-    if (mOrvoPropList != nullptr)
+    // The older plain value goes only once the secure store holds the new one: a store that
+    // cannot take it (unreachable, locked) must not cost the user the credential they had.
+    if (stored && mOrvoPropList != nullptr)
         mOrvoPropList->Remove(inName);
     return stored;
 }
@@ -85,6 +86,11 @@ void CPreferences::MoveCredentialsToSecureStore()
             answer = StoreCredential(user, name, value);
         if (answer == Answer::kDone)
             mOrvoPropList->Remove(name);
+        else
+            VYR_ASSERT_TEXT(false, kCredentialNotMovedCondition,
+                            "credential " + name +
+                                " could not be moved into the secure store; it stays in the "
+                                "preference file, in the clear, until a store takes it");
     }
 }
 } // namespace Orvo::foundation

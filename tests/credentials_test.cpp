@@ -341,9 +341,19 @@ TEST_P(CredentialsUnusableStore, LosesNothing)
     ASSERT_TRUE(FileHolds(kToken, inFile));
     EXPECT_EQ(inFile, kOlderValue);
     EXPECT_NE(ReadFileBytes(PrefsFile()).find("/Volumes/Again"), std::string::npos);
-    EXPECT_GE(capture.Count(), 1u);
+    // Each save that could not move the value says so, naming the credential.
+    std::size_t notMoved = 0;
     for (const auto& report : capture.Reports())
-        EXPECT_EQ(report.condition, "secure store available");
+    {
+        if (report.condition == std::string(kCredentialNotMovedCondition))
+        {
+            ++notMoved;
+            EXPECT_NE(report.message.find(kToken), std::string::npos) << report.message;
+        }
+        else
+            EXPECT_EQ(report.condition, "secure store available");
+    }
+    EXPECT_GE(notMoved, 2u);
     ExpectNoReportHolds(capture, kOlderValue);
 }
 
@@ -358,16 +368,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& inInfo) { return std::string(inInfo.param.name); });
 
-TEST_F(Credentials, SetOnUnusableStoreFailsAndKeepsNoPlainCopy)
+TEST_F(Credentials, SetOnUnusableStoreFailsAndKeepsTheOlderValue)
 {
     WriteOlderPrefsFile();
     orvo::test::LockKeyring();
     AssertCapture capture;
     EXPECT_FALSE(Prefs().SetCredential(kToken, u"replacement"));
+    // A change, so that the save writes the file.
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/Volumes/Changed"));
     Prefs().SaveCurrentPrefs();
     UTF16String inFile;
-    EXPECT_FALSE(FileHolds(kToken, inFile));
+    ASSERT_TRUE(FileHolds(kToken, inFile)) << "the refused new value must not cost the older one";
+    EXPECT_EQ(inFile, kOlderValue);
+    EXPECT_NE(ReadFileBytes(PrefsFile()).find("/Volumes/Changed"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(PrefsFile()).find("replacement"), std::string::npos);
-    ASSERT_EQ(capture.Count(), 1u);
+    ASSERT_GE(capture.Count(), 1u);
     EXPECT_EQ(capture.Reports()[0].condition, "secure store available");
+    ExpectNoReportHolds(capture, u"replacement");
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "LogFileSupport.h"
 #include "TestSupport.h"
 #include "vyrcore/config.h"
@@ -495,16 +496,38 @@ TEST_F(LogFileTest, ByteOrderMarkGoesOnlyIntoEmptyFiles)
     }
 }
 
-TEST_F(LogFileTest, FailedByteOrderMarkWriteIsReportedAndTheOtherFileStillTreated)
+TEST_F(LogFileTest, FailedByteOrderMarkWriteIsReported)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full on this machine";
+    // Past the file-size limit every write fails (EFBIG, with SIGXFSZ ignored).
     LogFile& log = BareLog();
-    log.SetLogFilePath(u"/dev/full");
+    WriteFileBytes(mLog, "");
+    WriteFileBytes(mErrorLog, "");
+    const int status = orvo::test::ExitCode(orvo::test::WaitChild(orvo::test::StartChild(
+        [&]
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, 0};
+            if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+                return 3;
+            AssertCapture asserts;
+            log.WriteBOM();
+            const bool reported = asserts.Conditions() == Conditions{"false", "false"} &&
+                                  asserts.Reports()[0].message ==
+                                      "Caught an exception while writing to file\n";
+            return reported ? 0 : 1;
+        })));
+    EXPECT_EQ(status, 0) << "1: not reported as failed writes; 3: no limit";
+    EXPECT_EQ(ReadFileBytes(mLog), "");
+}
+
+// A device is nothing the log writes into, and another account's (root's) at that.
+TEST_F(LogFileTest, ADeviceAtTheLogPathIsRefusedAndTheOtherFileStillTreated)
+{
+    LogFile& log = BareLog();
+    log.SetLogFilePath(u"/dev/null");
     AssertCapture asserts;
     log.WriteBOM();
-    ASSERT_EQ(asserts.Conditions(), Conditions{"false"});
-    EXPECT_EQ(asserts.Reports()[0].message, "Caught an exception while writing to file\n");
+    ASSERT_EQ(asserts.Conditions(), Conditions{"0"});
     EXPECT_EQ(ReadFileBytes(mErrorLog), kBOM);
 }
 

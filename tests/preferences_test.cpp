@@ -419,6 +419,52 @@ TEST_F(PreferencesTest, AUserNameThatClimbsOutIsNoUser)
     EXPECT_EQ(capture.Reports()[0].condition, "IsPlainFolderName(userName)");
 }
 
+TEST(UserNames, ControlsBidiAndTheFoldersOwnEntriesAreNoFolderName)
+{
+    struct Case
+    {
+        UTF16String name;
+        bool usable;
+    };
+    const Case kCases[] = {
+        {u"alice@example.com", true},
+        {u"J. Doe", true},
+        // Zero-width non-joiner and joiner: Persian words and emoji sequences need them.
+        {u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", true},
+        {u"\U0001F469\u200D\U0001F4BB", true},
+        {u"line\nfeed", false},
+        {u"tab\tbed", false},
+        {u"del\u007F", false},
+        {u"c1\u0085next", false},
+        {u"sep\u2028arator", false},
+        {u"txt.\u202Egpj", false},
+        {u"mark\u200E", false},
+        {u"iso\u2066late\u2069", false},
+        {u"Presets", false},
+        {u"presets", false},
+        {u"Export Templates", false},
+        {u"Preservation Rules", false},
+        {u"OrvoPrefs.xml", false},
+        {u"Presets2", true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CPreferences::IsUsableUserName(c.name), c.usable)
+            << orvo::test::U8(c.name);
+}
+
+TEST_F(PreferencesTest, AUserNamedLikeTheFoldersEntryKeepsNoFileThere)
+{
+    WriteNuvoUser("Presets");
+    AssertCapture capture;
+    EXPECT_EQ(Prefs().GetCurrentUser(), u"");
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    CPreferences::Terminate();
+    EXPECT_FALSE(fs::exists(PrefsDir() / "Presets" / "OrvoPrefs.xml"));
+    EXPECT_TRUE(ReadOrvo(PrefsFile()).Has("WarnOnRemove"));
+    ASSERT_GE(capture.Count(), 1u);
+    EXPECT_EQ(capture.Reports()[0].condition, "IsPlainFolderName(userName)");
+}
+
 TEST_F(PreferencesTest, DamagedSettingsFileMeansNoUser)
 {
     for (const std::string& bytes :

@@ -544,28 +544,47 @@ TEST(PropListFile, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile)
     const fs::path path = folder / "OrvoPrefs.xml";
     utils::SavePropList(U16(path.string()), MakeSample());
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"OrvoPrefs.xml"});
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700));
     EXPECT_EQ(LoadFile(path), MakeSample());
 
     // A later save keeps the old file's permissions.
-    fs::permissions(path, fs::perms(0600));
+    fs::permissions(path, fs::perms(0640));
     PropList changed;
     changed.SetValue("changed", true);
     utils::SavePropList(U16(path.string()), changed);
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"OrvoPrefs.xml"});
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
     EXPECT_EQ(LoadFile(path), changed);
+}
 
-    // A privileged process replacing another user's file leaves it that user's.
-    if (geteuid() == 0)
+// Another account's file is never written through, not even by root: its owner's save would
+// otherwise find it taken over. The refusal names the owner and how to run as them.
+TEST(PropListFile, AnotherAccountsFileIsNotReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to hand the file to another account";
+    const fs::path path = MakeTempDir() / "OrvoPrefs.xml";
+    utils::SavePropList(U16(path.string()), MakeSample());
+    const std::string before = ReadFileBytes(path);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    PropList changed;
+    changed.SetValue("changed", true);
+    try
     {
-        ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
-        utils::SavePropList(U16(path.string()), MakeSample());
-        struct stat st;
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, 12345u);
-        EXPECT_EQ(st.st_gid, 23456u);
+        utils::SavePropList(U16(path.string()), changed);
+        ADD_FAILURE() << "another account's file was replaced";
     }
+    catch (const file_exception& e)
+    {
+        EXPECT_EQ(e.ErrorCode(), EPERM);
+        EXPECT_NE(e.Reason().find("belongs to nobody"), std::string::npos) << e.Reason();
+        EXPECT_NE(e.Reason().find("sudo -u nobody"), std::string::npos) << e.Reason();
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST(PropListFile, FailedSaveLeavesOldFileByteForByteAndNoTemporaryFile)
@@ -680,6 +699,8 @@ TEST(PropListFile, SaveIntoAFolderItMayNotWriteFailsAndLeavesTheOldFile)
     const std::string old = Plist("<key>old</key><true/>");
     WriteFileBytes(path, old);
     fs::permissions(path, fs::perms(0666));
+    // The file is the saver's own: only the folder stands in the way.
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
     PropList list;
     list.SetValue("new", true);
 

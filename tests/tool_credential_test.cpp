@@ -175,7 +175,8 @@ TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvo-test-bus", 1);
     const ToolResult check = RunTool({"credential", "check", kToken});
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.err.rfind("orvo-foundation: the secure store cannot be reached (", 0), 0u)
+    EXPECT_NE(check.err.find("orvo-foundation: the secure store cannot be reached ("),
+              std::string::npos)
         << check.err;
     EXPECT_NE(check.err.find("the value stays in the preference file"), std::string::npos)
         << check.err;
@@ -188,8 +189,11 @@ TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
     EXPECT_EQ(error["error"].get<std::string>().rfind("the secure store cannot be reached", 0), 0u)
         << set.err;
     ExpectNotShown(set, "newer-value");
-    // SetCredential keeps no plain copy: the older value left the file, the new one never came.
-    EXPECT_FALSE(FileHolds(kToken));
+    EXPECT_NE(set.err.find("stays in the preference file, in the clear"), std::string::npos)
+        << set.err;
+    // A refused new value costs nothing: the older one stays where it was, the new one never
+    // came.
+    EXPECT_TRUE(FileHolds(kToken));
     EXPECT_EQ(orvo::test::ReadFileBytes(PrefsFile()).find("newer-value"), std::string::npos);
 }
 

@@ -50,12 +50,12 @@ public:
         mStarted =
             std::system((mTmux + " new-session -d -x 100 -y 20 " + Quote(inCommand)).c_str()) == 0;
     }
-    ~Tmux() { std::system((mTmux + " kill-server 2>/dev/null").c_str()); }
+    ~Tmux() { (void)!std::system((mTmux + " kill-server 2>/dev/null").c_str()); }
     bool Started() const { return mStarted; }
     std::string Pane() const { return Capture(mTmux + " capture-pane -p"); }
     void Type(const std::string& inKeys) const
     {
-        std::system((mTmux + " send-keys " + Quote(inKeys)).c_str());
+        (void)!std::system((mTmux + " send-keys " + Quote(inKeys)).c_str());
     }
     // Waits (at most 20 s) until the pane shows inText; the pane as it was then.
     std::string WaitFor(const std::string& inText) const

@@ -836,6 +836,8 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"prefs", "set", "", "bool", "true"},
         {"user", "set", ".."},
         {"user", "set", "a/b"},
+        {"user", "set", "x\x01"},
+        {"user", "set", "Presets"},
         {"log", "write", "x", "--where", "log,disk"},
         {"log", "write", "x", "--time", "soon"},
         {"count", "-1", "a", "b"},
@@ -880,7 +882,6 @@ TEST(Tool, FailuresExitOneAndChangeNothing)
                      "b")},
         // Texts the settings file cannot carry: neither the user nor the last login changes.
         {"user", "set", "bob", "x\x01"},
-        {"user", "set", "x\x01"},
     };
     for (const auto& args : kCases)
     {

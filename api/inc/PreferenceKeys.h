@@ -289,6 +289,9 @@ const UTF8String kRectBottomKey("Bottom");
 
 // The service name of the application's entries in the platform's secure store.
 const UTF8String kCredentialServiceName("com.corvane.OrvoEncoder.Credentials");
+// The condition of the debug assertion a save reports for each declared credential it could not
+// move into the secure store (its message names the credential, never its value).
+inline constexpr const char* kCredentialNotMovedCondition = "credential moved to the secure store";
 
 // The default of the two template path keys.
 const UTF16String kEmptyUTF16String;

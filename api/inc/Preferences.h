@@ -255,10 +255,12 @@ public:
     // store (and out of the "Orvo" list once the secure store holds it). False with outValue
     // unchanged otherwise.
     bool GetCredential(const UTF8String& inName, UTF16String& outValue);
-    // Stores inValue in the secure store, replacing an earlier value, and removes any value
+    // Stores inValue in the secure store, replacing an earlier value, and then removes any value
     // under inName from the "Orvo" list so that no plain copy reaches the next save. True when
-    // the secure store accepted the value; when it refuses (also for a text with an unpaired
-    // surrogate, which has no exact form there) the value is kept nowhere.
+    // the secure store accepted the value. When it does not (unreachable, locked, or a text with
+    // an unpaired surrogate, which has no exact form there) the new value is kept nowhere and
+    // an older value under inName stays in the "Orvo" list, in the clear, until a store takes
+    // it: a refusal never loses the credential the user had.
     bool SetCredential(const UTF8String& inName, const UTF16String& inValue);
 
     // ---- Window placement and the main window's layout

@@ -180,47 +180,4 @@ std::string AbsolutePath(const std::string& inPath)
     return result.string();
 }
 
-std::string EscapeControls(const std::string& inText)
-{
-    std::string escaped;
-    escaped.reserve(inText.size());
-    for (std::size_t i = 0; i < inText.size(); ++i)
-    {
-        const auto byte = static_cast<unsigned char>(inText[i]);
-        // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F in UTF-8; U+2028 and U+2029, the
-        // line and paragraph separators, are E2 80 A8 and E2 80 A9.
-        const bool c1 = byte == 0xC2 && i + 1 < inText.size() &&
-                        static_cast<unsigned char>(inText[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(inText[i + 1]) <= 0x9F;
-        const bool separator = byte == 0xE2 && inText.compare(i, 3, "\xE2\x80\xA8") == 0;
-        const bool paragraph = byte == 0xE2 && inText.compare(i, 3, "\xE2\x80\xA9") == 0;
-        char code[8];
-        if (byte == '\\')
-            escaped += "\\\\";
-        else if (byte == '\n')
-            escaped += "\\n";
-        else if (byte == '\r')
-            escaped += "\\r";
-        else if (byte == '\t')
-            escaped += "\\t";
-        else if (byte < 0x20 || byte == 0x7F)
-        {
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            escaped += code;
-        }
-        else if (c1)
-        {
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(inText[++i]));
-            escaped += code;
-        }
-        else if (separator || paragraph)
-        {
-            escaped += separator ? "\\u2028" : "\\u2029";
-            i += 2;
-        }
-        else
-            escaped += inText[i];
-    }
-    return escaped;
-}
 } // namespace orvo::encoding

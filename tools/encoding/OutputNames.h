@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppUtils.h"
+#include "Escape.h"
 #include "vyrcore/Types.h"
 
 namespace orvo::encoding
@@ -75,7 +76,4 @@ private:
 // inPath made absolute, without "." parts ("..", which may pass through a link, is kept).
 std::string AbsolutePath(const std::string& inPath);
 
-// inText with every control character written as an escape (\n, \t, \x1b ...) and "\" as "\\",
-// so that a file name cannot start a line of its own in a log or on a terminal.
-std::string EscapeControls(const std::string& inText);
 } // namespace orvo::encoding

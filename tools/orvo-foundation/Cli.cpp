@@ -10,6 +10,7 @@
 
 #include "LibrarySession.h"
 #include "OrvoVersion.h"
+#include "Preferences.h"
 #include "Reports.h"
 #include "Signals.h"
 #include "ValueChecks.h"
@@ -307,9 +308,14 @@ int Cli::Run(int argc, char** argv)
         [this](const vyrcore::debug::AssertReport& inReport)
         {
             RecordReport(inReport);
-            if (mOutput.verbose)
-                std::cerr << kToolName << ": report: " << inReport.condition
-                          << (inReport.message.empty() ? "" : " (" + inReport.message + ")")
+            // A credential left in the preference file, in the clear, is the user's to know
+            // of, whatever the verbosity (a script reading --json gets the command's result).
+            if (!mOutput.verbose && !mOutput.json &&
+                inReport.condition == Orvo::foundation::kCredentialNotMovedCondition)
+                std::cerr << kToolName << ": " << inReport.message << "\n";
+            else if (mOutput.verbose)
+                std::cerr << kToolName << ": report: failed check \"" << inReport.condition
+                          << "\"" << (inReport.message.empty() ? "" : " (" + inReport.message + ")")
                           << " at " << inReport.file << ":" << inReport.line << "\n";
             return vyrcore::debug::AssertAction::kContinue;
         })};

@@ -140,7 +140,9 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
     store->DeclareCredentialName(inOptions.name);
     const Reports reports;
     if (!store->SetCredential(inOptions.name, value))
-        FailUnreachable(reports, "; nothing was stored");
+        FailUnreachable(reports, "; nothing was stored, and an older value of " + inOptions.name +
+                                     " stays in the preference file, in the clear, until a "
+                                     "store takes it");
     EmitState(inOut, inOptions.name, store->GetCurrentUser(), true, "stored");
 }
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "vyrcore/fileio.h"
+
 namespace orvotool
 {
 namespace
@@ -15,6 +17,9 @@ extern "C" void OnSignal(int inSignal)
 {
     if (sSignal == 0)
         sSignal = inSignal;
+    // The command is stopping: a wait for a file's lock (a save, a log write) ends now rather
+    // than at its bound.
+    vyrcore::fileio::StopLockWaits();
 }
 
 constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};

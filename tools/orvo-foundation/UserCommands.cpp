@@ -23,8 +23,9 @@ void CheckUserName(const std::string& inName)
 {
     if (!vyrcore::string::IsValidUTF8(inName) ||
         (!inName.empty() && !fdn::CPreferences::IsUsableUserName(U16(inName))))
-        UsageError("NAME must be one plain folder name (not '.', '..' or a name with '/'), "
-                   "or \"\" for no user");
+        UsageError("NAME must be one plain folder name (not '.', '..', a name with '/' or a "
+                   "control character, nor an entry of the preferences folder such as "
+                   "'Presets'), or \"\" for no user");
 }
 
 void RunGet(const Output& inOut)

@@ -5,12 +5,14 @@
 #include "TestAccessSupport.h"
 
 #include "vyrcore/testing/config.h"
+#include "vyrcore/testing/files.h"
 #include "vyrcore/testing/securestore.h"
 #include "vyrcore/testing/threads.h"
 
 // Every control of the core library whose table the stand-in offers.
 #define ORVO_VYRCORE_TEST_CONTROLS(X)                                                              \
     ORVO_VYRCORE_CONFIG_TEST_CONTROLS(X)                                                           \
+    ORVO_VYRCORE_FILES_TEST_CONTROLS(X)                                                            \
     ORVO_VYRCORE_SECURESTORE_TEST_CONTROLS(X)                                                      \
     ORVO_VYRCORE_THREADS_TEST_CONTROLS(X)
 

@@ -1,9 +1,14 @@
 #include "vyrcore/fileio.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "TestAccess.h"
 
 namespace vyrcore::fileio
 {
@@ -82,11 +87,59 @@ int ReadAll(int inFD, void* outData, std::size_t inSize, std::size_t& outCount, 
     return 0;
 }
 
+namespace
+{
+constexpr std::chrono::milliseconds kDefaultLockWaitBound{10'000};
+std::atomic<std::int64_t> sLockWaitBoundMs{kDefaultLockWaitBound.count()};
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> sStopLockWaits{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+} // namespace
+
+std::chrono::milliseconds LockWaitBound() noexcept
+{
+    return std::chrono::milliseconds(sLockWaitBoundMs.load());
+}
+
+void StopLockWaits() noexcept
+{
+    sStopLockWaits.store(true);
+}
+
 int LockExclusive(int inFD)
 {
-    while (flock(inFD, LOCK_EX) != 0)
-        if (errno != EINTR)
+    // A blocking flock can be ended neither by a deadline nor by a flag, so the lock is tried
+    // without blocking, with pauses that grow from a millisecond to 20: an uncontended lock
+    // costs one call, and a stop or the bound is noticed within 20 ms.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + LockWaitBound();
+    std::chrono::microseconds pause{1000};
+    while (true)
+    {
+        if (flock(inFD, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
-    return 0;
+        if (sStopLockWaits.load())
+            return ECANCELED;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return ETIMEDOUT;
+        const auto sleep = std::min<std::chrono::microseconds>(
+            pause, std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
+        const timespec interval{static_cast<std::time_t>(sleep.count() / 1'000'000),
+                                static_cast<long>(sleep.count() % 1'000'000) * 1000};
+        nanosleep(&interval, nullptr); // a signal ends it early, which is what is wanted
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    }
 }
 } // namespace vyrcore::fileio
+
+namespace vyrcore::detail
+{
+void SetLockWaitBound(std::chrono::milliseconds inBound)
+{
+    fileio::sLockWaitBoundMs.store(inBound.count() > 0 ? inBound.count()
+                                                       : fileio::kDefaultLockWaitBound.count());
+}
+} // namespace vyrcore::detail

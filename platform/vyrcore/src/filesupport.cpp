@@ -1,8 +1,12 @@
 #include "vyrcore/filesupport.h"
 
 #include "TestAccess.h"
+#include "userfiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -122,6 +126,58 @@ void DeleteContent(fileio::UniqueFD inDir, const std::string& inPathForErrors,
     }
 }
 
+// Copies inSize bytes of the regular file inFrom into the empty file inTo, leaving holes where
+// inFrom has them (a sparse file of any size costs no more than its data), with the kernel
+// moving the data where it can. Returns 0 or the errno of what failed.
+int CopyBytes(int inFrom, int inTo, off_t inSize)
+{
+    off_t data = 0;
+    while (data < inSize)
+    {
+        data = lseek(inFrom, data, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // nothing but a hole up to the end
+        if (data < 0)
+            return errno;
+        off_t hole = lseek(inFrom, data, SEEK_HOLE);
+        if (hole < 0)
+            return errno;
+        hole = std::min(hole, inSize);
+        while (data < hole)
+        {
+            off_t in = data;
+            off_t out = data;
+            const ssize_t copied = copy_file_range(inFrom, &in, inTo, &out,
+                                                   static_cast<std::size_t>(hole - data), 0);
+            if (copied > 0)
+            {
+                data += copied;
+                continue;
+            }
+            if (copied == 0)
+                return EIO; // the file shrank while it was copied
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                return errno;
+            // No kernel copy between these two: through a buffer.
+            char buffer[65536];
+            const ssize_t got = pread(inFrom, buffer,
+                                      std::min<std::size_t>(sizeof buffer, hole - data), data);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got < 0 ? errno : EIO;
+            std::uint64_t offset = static_cast<std::uint64_t>(data);
+            if (const int err = fileio::WriteAll(inTo, buffer, static_cast<std::size_t>(got), &offset))
+                return err;
+            data += got;
+        }
+    }
+    return ftruncate(inTo, inSize) == 0 ? 0 : errno;
+}
+
+// What the library makes for the user is the user's alone.
+constexpr mode_t kPrivateFileMode = 0600;
+
 std::mutex sAllUsersMutex;
 UTF16String sAllUsersOverride;
 } // namespace
@@ -177,33 +233,46 @@ bool Dir::Exists() const
     return StatPath(mPath, st) && S_ISDIR(st.st_mode);
 }
 
-bool Dir::Create() const
+namespace
 {
-    if (mPath.empty())
-        throw dir_exception(mPath, "cannot create a folder with an empty path", EINVAL);
-    const std::string path = DirSystemPath(mPath);
+// Creates inDir and each missing ancestor in turn, from the top, with inMode (less the umask).
+bool CreateFolders(const UTF16String& inPath, mode_t inMode)
+{
+    if (inPath.empty())
+        throw dir_exception(inPath, "cannot create a folder with an empty path", EINVAL);
+    const std::string path = DirSystemPath(inPath);
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
     {
         if (S_ISDIR(st.st_mode))
             return false;
-        throw dir_exception(mPath, "a file stands where the folder should be", ENOTDIR);
+        throw dir_exception(inPath, "a file stands where the folder should be", ENOTDIR);
     }
-    // Create each missing ancestor in turn, from the top.
     std::size_t pos = path[0] == '/' ? 1 : 0;
     while (true)
     {
         pos = path.find('/', pos);
         const std::string prefix = path.substr(0, pos);
-        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-            throw DirError(mPath, "cannot create " + prefix, errno);
+        if (mkdir(prefix.c_str(), inMode) != 0 && errno != EEXIST)
+            throw DirError(inPath, "cannot create " + prefix, errno);
         if (pos == std::string::npos)
             break;
         ++pos;
     }
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw dir_exception(mPath, "a file stands where the folder should be", ENOTDIR);
+        throw dir_exception(inPath, "a file stands where the folder should be", ENOTDIR);
     return true;
+}
+} // namespace
+
+bool Dir::Create() const
+{
+    return CreateFolders(mPath, 0777);
+}
+
+bool Dir::CreatePrivate() const
+{
+    return CreateFolders(mPath, 0700);
 }
 
 void Dir::Delete() const
@@ -272,10 +341,11 @@ void File::Create(bool inReplaceExisting) const
 {
     if (mPath.empty())
         throw file_exception(mPath, "cannot create a file with an empty path", EINVAL);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK;
     if (inReplaceExisting)
         flags |= O_TRUNC;
-    const fileio::UniqueFD fd(open(FileSystemPath(mPath).c_str(), flags, 0644));
+    const fileio::UniqueFD fd = userfiles::OpenUsersFile(mPath, FileSystemPath(mPath), flags,
+                                                         kPrivateFileMode, userfiles::Use::kWrite);
     if (!fd)
         throw FileError(mPath, "cannot create file", errno);
 }
@@ -301,13 +371,11 @@ bool File::CreateWithContent(std::string_view inContent) const
     // Where the file system has no unnamed files, a named one in the same folder is linked
     // and removed again.
     std::string named;
-    fileio::UniqueFD fd(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    fileio::UniqueFD fd(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateFileMode));
     if (!fd && (errno == EOPNOTSUPP || errno == EISDIR))
     {
         named = folder + "/." + path.substr(paths::NameStart(path)) + ".XXXXXX";
-        fd = fileio::UniqueFD(mkostemp(named.data(), O_CLOEXEC));
-        if (fd)
-            fchmod(fd.Get(), 0644);
+        fd = fileio::UniqueFD(mkostemp(named.data(), O_CLOEXEC)); // made 0600
     }
     if (!fd)
         throw FileError(mPath, "cannot create file", errno);
@@ -333,19 +401,46 @@ bool File::CreateWithContent(std::string_view inContent) const
     return true;
 }
 
-void File::LinkOrCopyTo(const File& inTarget) const
+void File::CopyTo(const File& inTarget) const
 {
     const std::string from = FileSystemPath(mPath);
     const std::string to = FileSystemPath(inTarget.mPath);
-    // Whatever stands at the target goes first; a link there is removed, never followed.
-    if (unlink(to.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
-        throw FileError(inTarget.mPath, "cannot replace the file", errno);
-    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return;
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        throw FileError(inTarget.mPath, "cannot link or copy " + from + " here", error.value());
+    const fileio::UniqueFD source =
+        userfiles::OpenUsersFile(mPath, from, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0,
+                                 userfiles::Use::kRead);
+    if (!source)
+        throw FileError(mPath, "cannot open to copy", errno);
+    struct stat st;
+    if (fstat(source.Get(), &st) != 0)
+        throw FileError(mPath, "cannot look at the file", errno);
+    if (!S_ISREG(st.st_mode))
+        throw file_exception(mPath, "not a regular file", EINVAL);
+
+    // A new name no one else can have made (mkostemp creates exclusively, 0600), renamed over
+    // the target: nothing that stands at the target, a link included, is ever opened.
+    std::string temporary = paths::ParentOf(to) + "/." + to.substr(paths::NameStart(to)) + ".XXXXXX";
+    fileio::UniqueFD copy(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!copy)
+        throw FileError(inTarget.mPath, "cannot create the copy", errno);
+    struct Remover
+    {
+        std::string* path;
+        ~Remover()
+        {
+            if (!path->empty())
+                unlink(path->c_str());
+        }
+    } remover{&temporary};
+
+    if (const int err = CopyBytes(source.Get(), copy.Get(), st.st_size); err != 0)
+        throw FileError(inTarget.mPath, "cannot copy " + from + " here", err);
+    if (fsync(copy.Get()) != 0)
+        throw FileError(inTarget.mPath, "cannot flush the copy", errno);
+    if (const int err = copy.Close())
+        throw FileError(inTarget.mPath, "cannot close the copy", err);
+    if (rename(temporary.c_str(), to.c_str()) != 0)
+        throw FileError(inTarget.mPath, "cannot put the copy in place", errno);
+    temporary.clear();
 }
 
 Dir File::Parent() const
@@ -384,6 +479,23 @@ bool SameInode(const struct stat& inA, const struct stat& inB)
 }
 } // namespace
 
+file_exception LockError(const UTF16String& inPath, int inErrno)
+{
+    if (inErrno == ETIMEDOUT)
+    {
+        const auto seconds = std::chrono::duration<double>(fileio::LockWaitBound()).count();
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%g", seconds);
+        return file_exception(inPath,
+                              std::string("another process holds the file's lock; gave up after ") +
+                                  bound + " s (the changes are kept for the next save)",
+                              ETIMEDOUT);
+    }
+    if (inErrno == ECANCELED)
+        return file_exception(inPath, "the wait for the file's lock was stopped", ECANCELED);
+    return FileError(inPath, "cannot lock", inErrno);
+}
+
 FileLock::FileLock(const File& inFile)
 {
     const UTF16String& path = inFile.FullPath();
@@ -395,25 +507,26 @@ FileLock::FileLock(const File& inFile)
     while (true)
     {
         // O_NONBLOCK: a pipe at the path must not hold the open up.
-        fileio::UniqueFD fd(open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        fileio::UniqueFD fd = userfiles::OpenUsersFile(
+            path, systemPath, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, userfiles::Use::kWrite);
         const bool onFile = static_cast<bool>(fd);
         if (onFile)
         {
             if (const int err = fileio::LockExclusive(fd.Get()); err != 0)
-                throw FileError(path, "cannot lock", err);
+                throw LockError(path, err);
         }
         else if (errno != ENOENT)
             throw FileError(path, "cannot open to lock", errno);
         else
         {
             const Dir folder = inFile.Parent();
-            folder.Create();
+            folder.CreatePrivate();
             fd = fileio::UniqueFD(
                 open(DirSystemPath(folder.FullPath()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!fd)
                 throw DirError(folder.FullPath(), "cannot open to lock", errno);
             if (const int err = fileio::LockExclusive(fd.Get()); err != 0)
-                throw DirError(folder.FullPath(), "cannot lock", err);
+                throw LockError(path, err);
         }
 
         struct stat held;
@@ -495,15 +608,21 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
         throw file_exception(mPath, "the stream can only write", EINVAL);
     mAppend = (inFlags & kAppend) != 0;
     // No O_TRUNC: opening keeps the file's content.
-    mFD = fileio::UniqueFD(open(FileSystemPath(mPath).c_str(),
-                                O_WRONLY | O_CREAT | O_CLOEXEC | (mAppend ? O_APPEND : 0), 0644));
+    mFD = userfiles::OpenUsersFile(mPath, FileSystemPath(mPath),
+                                   O_WRONLY | O_CREAT | O_NONBLOCK | (mAppend ? O_APPEND : 0),
+                                   kPrivateFileMode, userfiles::Use::kWrite);
     if (!mFD)
         throw FileError(mPath, "cannot open for writing", errno);
+    struct stat st;
+    if (fstat(mFD.Get(), &st) != 0)
+        throw FileError(mPath, "cannot look at the file", errno);
+    if (!S_ISREG(st.st_mode))
+        throw file_exception(mPath, "not a regular file", EINVAL);
     if ((inFlags & kLock) != 0)
     {
         const int err = fileio::LockExclusive(mFD.Get());
         if (err != 0)
-            throw FileError(mPath, "cannot lock", err);
+            throw LockError(mPath, err);
     }
 }
 

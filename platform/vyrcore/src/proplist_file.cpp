@@ -31,6 +31,8 @@
 #include "vyrcore/proplist.h"
 #include "vyrcore/string.h"
 
+#include "userfiles.h"
+
 namespace vyrcore::proplist::utils
 {
 namespace
@@ -39,11 +41,10 @@ using filesupport::dir_exception;
 using filesupport::file_exception;
 using filesupport::FileError;
 
-// Links followed before giving up, as the system does for paths.
-constexpr int kMaxLinkHops = 40;
 // Room kept for the temporary name's own characters within the system's name limit.
 constexpr std::size_t kMaxTempStemBytes = 200;
-constexpr mode_t kNewFileMode = 0644;
+// A new file is the user's alone; an existing one keeps its mode.
+constexpr mode_t kNewFileMode = 0600;
 // The largest file a load reads and a save writes. Reading takes several times a file's size
 // in memory, so a file of any size (a sparse one costs nothing on disk) would otherwise end
 // the process; this bound lies far above any real list (100,000 entries take some megabytes).
@@ -61,27 +62,6 @@ std::string FolderOf(const std::string& inPath)
 {
     std::string folder = paths::ParentOf(inPath);
     return folder.empty() ? "." : folder;
-}
-
-// Follows symbolic links in the last component of inPath until it names something that is
-// not a link, or nothing (a dangling link names the file it would point to).
-std::string ResolveFinalLink(const UTF16String& inOriginal, std::string inPath)
-{
-    for (int hop = 0; hop < kMaxLinkHops; ++hop)
-    {
-        struct stat st;
-        if (lstat(inPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return inPath;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlink(inPath.c_str(), target.data(), target.size());
-        if (length < 0)
-            throw FileError(inOriginal, "cannot read the symbolic link " + inPath, errno);
-        if (static_cast<std::size_t>(length) >= target.size())
-            throw file_exception(inOriginal, "symbolic link target too long", ENAMETOOLONG);
-        target.resize(static_cast<std::size_t>(length));
-        inPath = target.starts_with('/') ? target : paths::Join(FolderOf(inPath), target);
-    }
-    throw file_exception(inOriginal, "too many levels of symbolic links", ELOOP);
 }
 
 // The temporary file of a save: ".<name>.XXXXXX" in the target's folder, created exclusively
@@ -213,7 +193,7 @@ void SyncFolder(const std::string& inFolder, const UTF16String& inPath)
 
 void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 {
-    const std::string target = ResolveFinalLink(inPath, NarrowPath(inPath));
+    const std::string target = userfiles::ResolveUsersPath(inPath, NarrowPath(inPath));
     const std::string name = target.substr(paths::NameStart(target));
     if (name.empty() || name == "." || name == "..")
         throw file_exception(inPath, "the path names a folder", EISDIR);
@@ -224,19 +204,19 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
     {
         if (!string::IsValidUTF8(folder))
             throw dir_exception(inPath, "the folder's path is not valid UTF-8", EINVAL);
-        filesupport::Dir(string::UTF8ToUTF16(folder)).Create();
+        filesupport::Dir(string::UTF8ToUTF16(folder)).CreatePrivate();
     }
 
     mode_t mode = kNewFileMode;
-    bool replacing = false;
-    if (stat(target.c_str(), &st) == 0)
+    if (lstat(target.c_str(), &st) == 0)
     {
-        replacing = true;
         // Renaming over a folder, a device or a pipe would destroy it.
         if (S_ISDIR(st.st_mode))
             throw file_exception(inPath, "a folder stands where the file should be", EISDIR);
         if (!S_ISREG(st.st_mode))
             throw file_exception(inPath, "not a regular file", EINVAL);
+        // Another account's file (a user's, for a process of root's) is not taken over.
+        userfiles::CheckUsersFile(inPath, st);
         mode = st.st_mode & 07777;
     }
     else if (errno != ENOENT)
@@ -247,11 +227,6 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 
     if (fchmod(temp.FD(), mode) != 0)
         throw FileError(inPath, "cannot set the new file's permissions", errno);
-    // The new file belongs to whoever owned the old one (a process of another user, root for
-    // one, must not take the user's file over). Only a privileged process can do this; for
-    // anyone else the owner is already theirs, so a refusal changes nothing.
-    if (replacing && (st.st_uid != geteuid() || st.st_gid != getegid()))
-        (void)fchown(temp.FD(), st.st_uid, st.st_gid);
     if (const int err = fileio::WriteAll(temp.FD(), inBytes.data(), inBytes.size()))
         throw FileError(inPath, "cannot write the new file", err);
     if (fsync(temp.FD()) != 0)
@@ -268,8 +243,8 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
 std::string ReadWholeFile(const UTF16String& inPath)
 {
     // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are read.
-    const fileio::UniqueFD file(
-        open(NarrowPath(inPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const fileio::UniqueFD file = userfiles::OpenUsersFile(
+        inPath, NarrowPath(inPath), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, userfiles::Use::kRead);
     if (!file)
         throw FileError(inPath, "cannot open", errno);
     const int fd = file.Get();

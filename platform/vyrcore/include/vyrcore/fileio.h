@@ -5,6 +5,7 @@
 // file error with the path and the system's text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,9 +58,22 @@ private:
 [[nodiscard]] int ReadAll(int inFD, void* outData, std::size_t inSize, std::size_t& outCount,
                           bool (*inStop)() = nullptr);
 
-// Takes the exclusive advisory lock (flock) of inFD, waiting for it through interruptions.
-// Returns 0, or the errno of the flock that failed.
+// Takes the exclusive advisory lock (flock) of inFD, waiting for another holder at most
+// LockWaitBound(), so that no process that holds a lock (stopped, hung, or another account's
+// on a file it may read) holds this one up for ever. Returns 0; ETIMEDOUT when the bound
+// passed; ECANCELED when another process holds it and StopLockWaits was called, before or
+// during the wait; or the errno of the flock that failed. A lock no one holds is taken even
+// after StopLockWaits, so that a stopping program still writes what it writes on its way out.
 [[nodiscard]] int LockExclusive(int inFD);
+
+// The longest one lock wait lasts: 10 seconds, far above any save's or log write's hold on
+// a lock. The test control vyrcore::testing::SetLockWaitBound changes it.
+std::chrono::milliseconds LockWaitBound() noexcept;
+
+// Ends every lock wait of the process within a few milliseconds, and makes every later wait
+// (for a lock another process holds) fail at once: for a program that is stopping on a
+// signal. Async-signal-safe, so a signal handler may call it; nothing undoes it.
+void StopLockWaits() noexcept;
 } // namespace vyrcore::fileio
 
 #pragma GCC visibility pop

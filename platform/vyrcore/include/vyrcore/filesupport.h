@@ -1,5 +1,12 @@
 // Files and folders.
 //
+// What these classes make for the user is the user's alone: files 0600, and the folders made
+// with Dir::CreatePrivate 0700 (Dir::Create follows the umask, for folders of the user's
+// documents). A file is written or locked through a symbolic link only when the link and the
+// file it leads to belong to the user the process runs as, and never when the file belongs to
+// another account (a process of root's meeting a user's file included): that raises
+// file_exception with EPERM, its reason naming the owner.
+//
 // Dir and File are values naming a path; constructing one touches nothing on disk. Operations
 // that touch the disk raise dir_exception or file_exception on failure; both carry the path
 // and the system's reason. Paths are absolute POSIX paths held as UTF-16 and reach the system
@@ -52,6 +59,10 @@ public:
     using filesystem_exception::filesystem_exception;
 };
 
+// The error of a lock on inPath that LockExclusive could not take (inErrno its result): for
+// ETIMEDOUT the reason says that another process holds it and after how long the wait ended.
+file_exception LockError(const UTF16String& inPath, int inErrno);
+
 // The errors of a failed system call on inPath: the reason reads inWhat, ": " and the system's
 // text for inErrno ("cannot open: No such file or directory"), or the system's text alone when
 // inWhat is empty. ErrorCode() is inErrno.
@@ -86,10 +97,13 @@ public:
     Dir(const Dir& inParent, const UTF16String& inName);
 
     bool Exists() const;
-    // Creates the folder and any missing parents. Returns true when it created the folder,
-    // false when it already existed. Raises dir_exception on failure (also when a file
-    // stands where a folder should be).
+    // Creates the folder and any missing parents, with the modes the umask leaves. Returns true
+    // when it created the folder, false when it already existed. Raises dir_exception on
+    // failure (also when a file stands where a folder should be).
     bool Create() const;
+    // As Create, but each folder it makes is 0700: only its user may look in. A folder that
+    // already exists keeps its mode.
+    bool CreatePrivate() const;
     // Removes the folder and everything in it. Symbolic links inside are removed, never
     // followed. Refuses (dir_exception) an empty path, a relative path and the root. A
     // missing folder is not an error.
@@ -118,24 +132,23 @@ public:
 
     // True when a regular file (or a link to one) exists at the path.
     bool Exists() const;
-    // Creates an empty file. An existing file keeps its content unless inReplaceExisting,
-    // which empties it. The parent folder must exist. Raises file_exception on failure.
+    // Creates an empty file (0600). An existing file keeps its content and mode unless
+    // inReplaceExisting, which empties it. The parent folder must exist. Raises file_exception
+    // on failure.
     void Create(bool inReplaceExisting) const;
     // Removes the file. Raises file_exception when it cannot (a missing file included).
     void Delete() const;
-    // Creates the file holding inContent in one step: no process ever sees it at the path
+    // Creates the file (0600) holding inContent in one step: no process ever sees it at the path
     // without its whole content, and a crash on the way leaves nothing behind. Returns false
     // and changes nothing when a file (of any kind) already stands at the path, so of several
     // processes creating one file at once exactly one gets true. The parent folder must exist.
     // Raises file_exception on failure.
     bool CreateWithContent(std::string_view inContent) const;
-    // Gives this file's bytes the second name inTarget, replacing whatever file or symbolic
-    // link stands there (a link is removed, never followed). Where the file system allows, the
-    // second name is a hard link: it costs nothing whatever the file's size, and the bytes stay
-    // under inTarget when this path is later replaced by a rename. Elsewhere (no hard links, or
-    // this path leads to another file system through a symbolic link) the bytes are copied.
-    // Raises file_exception when neither can be done.
-    void LinkOrCopyTo(const File& inTarget) const;
+    // Copies this file's bytes to inTarget (0600, whatever this file's mode), replacing what
+    // stands there: the copy is written under a new name made exclusively in inTarget's folder
+    // and renamed over inTarget, so a file or link at inTarget is replaced, never opened or
+    // followed. Raises file_exception when it cannot, leaving inTarget as it was.
+    void CopyTo(const File& inTarget) const;
 
     UTF16String FullPath() const { return mPath; }
     Dir Parent() const;
@@ -164,12 +177,19 @@ private:
 // hold it is locked instead (created when missing, as a save would), so that the saves that
 // create the file exclude each other too.
 //
-// A process that holds the lock and asks for it again (on another descriptor) waits for itself.
+// A wait for the lock is bounded (fileio::LockWaitBound, 10 seconds) and ends at once on
+// fileio::StopLockWaits. The file must be the user's: with files of their own 0600 no other
+// account can open them to hold their locks.
+//
+// A process that holds the lock and asks for it again (on another descriptor) waits for itself
+// until the bound.
 class FileLock
 {
 public:
-    // Waits until the lock is held. Raises file_exception for an empty path or a file that
-    // cannot be opened or locked, dir_exception for a folder that cannot.
+    // Waits until the lock is held. Raises file_exception for an empty path, a file that
+    // cannot be opened, a lock not had within the bound (ETIMEDOUT; its reason says another
+    // process holds it) or a stopped wait (ECANCELED); dir_exception for a folder that cannot
+    // be made or opened.
     explicit FileLock(const File& inFile);
     ~FileLock();
     FileLock(const FileLock&) = delete;
@@ -189,8 +209,8 @@ Dir UserDocumentsDir();
 Dir AllUsersDocumentsDir();
 } // namespace commondirs
 
-// Writes bytes into an existing or new file. Opening never truncates; the write position
-// starts at 0.
+// Writes bytes into an existing or new (0600) regular file. Opening never truncates; the write
+// position starts at 0.
 class OPlatformByteStream
 {
 public:
@@ -202,11 +222,13 @@ public:
         // processes appending to the same file are never overwritten.
         kAppend = 2,
         // The stream holds an exclusive advisory lock on the file while it is open, waiting
-        // for other holders first: streams that all ask for it, in any process, take turns.
+        // for other holders first (as long as fileio::LockExclusive waits): streams that all
+        // ask for it, in any process, take turns.
         kLock = 4,
     };
 
-    // Raises file_exception when the file cannot be opened for writing.
+    // Raises file_exception when the file cannot be opened for writing (anything but a
+    // regular file included) or its lock cannot be had.
     OPlatformByteStream(const File& inFile, std::uint32_t inFlags);
     // Flushes and closes; errors while closing are swallowed (the destructor cannot throw).
     virtual ~OPlatformByteStream();

@@ -156,18 +156,19 @@ namespace utils
 // sign). Any other element, text between entries, character references to characters XML
 // forbids and dicts and arrays nested more than 256 deep make the file malformed. A file that
 // cannot be read leaves ioList untouched; a malformed one adds nothing to it (with inReplace it is
-// left empty). Only regular files are read (a pipe or device path is refused without waiting on
+// left empty). A symbolic link is followed as SavePropList follows one. Only regular files are read (a pipe or device path is refused without waiting on
 // it), and only up to 256 MiB: a larger file raises file_exception (error EFBIG) before it is read.
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 
 // Writes inList to inPath atomically: a temporary file in the same folder, flushed, renamed
-// over the old file, then the folder flushed. A missing parent folder is created. When inPath
-// is a symbolic link, the file it points to is replaced and the link stays. On any failure the
-// old file is left as it was and filesupport::file_exception (or dir_exception for the
-// folder) is raised.
+// over the old file, then the folder flushed. A missing parent folder is created (0700). When
+// inPath is a symbolic link that, like the file it leads to, belongs to the user the process
+// runs as, the file it points to is replaced and the link stays; a link or a file of another
+// account is refused (file_exception, EPERM). On any failure the old file is left as it was
+// and filesupport::file_exception (or dir_exception for the folder) is raised.
 //
 // In detail: the temporary file is ".<name>.XXXXXX" (unique, created exclusively, held under an
-// advisory lock until the rename) and gets the old file's permission bits, or 0644 for a new
+// advisory lock until the rename) and gets the old file's permission bits, or 0600 for a new
 // file. After its rename a save removes the temporary files of the same name that no live
 // process holds, so what a save killed half-way leaves behind goes with the next save. A dangling
 // link makes the file it names. A folder, device or pipe at the path is refused, never replaced. A
