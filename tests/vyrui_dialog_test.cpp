@@ -231,7 +231,7 @@ TEST_F(ToolkitDialog, TerminalPresenterRedrawsInPlaceAtABoundedRateAndCancelsOnQ
                 std::this_thread::sleep_for(500us);
             }
             whileRunning = pty.LocalModes();
-            write(pty.master, "q", 1);
+            (void)!write(pty.master, "q", 1);
         });
     std::string drawn;
     std::atomic<bool> done{false};
@@ -267,10 +267,10 @@ TEST_F(ToolkitDialog, TerminalPresenterEscapeCancelsButAnArrowKeyDoesNot)
         [&]
         {
             std::this_thread::sleep_for(100ms);
-            write(pty.master, "\x1b[A", 3);
+            (void)!write(pty.master, "\x1b[A", 3);
             std::this_thread::sleep_for(200ms);
             EXPECT_FALSE(dialog->IsClosed());
-            write(pty.master, "\x1b", 1);
+            (void)!write(pty.master, "\x1b", 1);
         });
     std::atomic<bool> done{false};
     std::thread reader([&] { ReadUntil(pty.master, done); });
