@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -28,6 +31,7 @@
 #include "vyrcore/paths.h"
 #include "vyrcore/proplist.h"
 #include "vyrcore/testing/config.h"
+#include "vyrcore/testing/files.h"
 
 using namespace vyrcore;
 using namespace vyrcore::filesupport;
@@ -466,4 +470,191 @@ TEST(VyrcoreFiles, PrefDirIsTheConfiguredFolder)
     EXPECT_TRUE(Dir::PrefDir().IsEmpty());
     config::SetClientPrefsDir(u"/prefs/Corvane/Orvo Encoder/15.0");
     EXPECT_EQ(Dir::PrefDir().FullPath(), u"/prefs/Corvane/Orvo Encoder/15.0");
+}
+
+// ---- What the library makes is the user's, and nothing is written through another's name
+
+namespace
+{
+mode_t ModeOf(const fs::path& inPath)
+{
+    struct stat st;
+    return lstat(inPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+} // namespace
+
+TEST(VyrcoreFiles, WhatIsMadeIsPrivateWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0)})
+    {
+        const mode_t old = umask(mask);
+        const fs::path root = orvo::test::MakeTempDir();
+        const Dir folders(U16((root / "a" / "b").string()));
+        folders.CreatePrivate();
+        const File created(folders, u"created");
+        created.Create(false);
+        File(folders, u"prepared").CreateWithContent("x");
+        { OPlatformByteStream stream(File(folders, u"streamed"), OPlatformByteStream::kWrite); }
+        proplist::utils::SavePropList(U16((root / "c" / "saved.xml").string()), proplist::PropList());
+        created.CopyTo(File(folders, u"copied"));
+        Dir(U16((root / "shared").string())).Create();
+        umask(old);
+
+        for (const fs::path& folder : {root / "a", root / "a" / "b", root / "c"})
+            EXPECT_EQ(ModeOf(folder), 0700u) << folder << " under umask " << mask;
+        for (const char* name : {"created", "prepared", "streamed", "copied"})
+            EXPECT_EQ(ModeOf(root / "a" / "b" / name), 0600u) << name << " under umask " << mask;
+        EXPECT_EQ(ModeOf(root / "c" / "saved.xml"), 0600u) << "under umask " << mask;
+        EXPECT_EQ(ModeOf(root / "shared"), 0777u & ~mask) << "Create follows the umask";
+    }
+}
+
+TEST(VyrcoreFiles, CopyToReplacesALinkAtTheTargetAndNeverWritesThroughIt)
+{
+    const fs::path root = orvo::test::MakeTempDir();
+    const fs::path outside = root / "outside";
+    orvo::test::WriteFileBytes(outside, "the user's other file");
+    fs::permissions(outside, fs::perms(0644));
+    const fs::path source = root / "OrvoPrefs.xml";
+    orvo::test::WriteFileBytes(source, std::string("damaged\0bytes", 13));
+    fs::permissions(source, fs::perms(0644));
+    const fs::path copy = root / "OrvoPrefs.xml.bad";
+    for (const bool dangling : {false, true})
+    {
+        fs::remove(copy);
+        fs::create_symlink(dangling ? root / "made-by-the-link" : outside, copy);
+        File(U16(source.string())).CopyTo(File(U16(copy.string())));
+        EXPECT_FALSE(fs::is_symlink(copy));
+        EXPECT_EQ(orvo::test::ReadFileBytes(copy), std::string("damaged\0bytes", 13));
+        EXPECT_EQ(ModeOf(copy), 0600u) << "a copy has its own mode, not the damaged file's";
+        EXPECT_EQ(orvo::test::ReadFileBytes(outside), "the user's other file");
+        EXPECT_FALSE(fs::exists(root / "made-by-the-link"));
+    }
+    struct stat a, b;
+    ASSERT_EQ(stat(source.c_str(), &a), 0);
+    ASSERT_EQ(stat(copy.c_str(), &b), 0);
+    EXPECT_NE(a.st_ino, b.st_ino) << "a copy, not a second name of the damaged file";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names.size(), 3u) << "no temporary copy is left behind";
+}
+
+// Links are followed for the user's own (the dotfiles habit) and for no one else's: a link an
+// account planted, or a link of the user's to another account's file. Root, which permission
+// bits do not stop, is held to the same rule.
+TEST(VyrcoreFiles, ALinkOrFileOfAnotherAccountIsNeverWrittenThrough)
+{
+    constexpr uid_t kOther = 65534;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give links and files to another account";
+    const fs::path root = orvo::test::MakeTempDir();
+    const fs::path target = root / "target.xml";
+    const std::string original = "the target's own bytes";
+    enum class Owner
+    {
+        kMine,
+        kOther
+    };
+    struct Case
+    {
+        const char* what;
+        Owner link;
+        Owner target;
+        bool followed;
+    };
+    const Case kCases[] = {
+        {"the user's link to the user's file", Owner::kMine, Owner::kMine, true},
+        {"another account's link", Owner::kOther, Owner::kMine, false},
+        {"the user's link to another account's file", Owner::kMine, Owner::kOther, false},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        orvo::test::WriteFileBytes(target, original);
+        ASSERT_EQ(chown(target.c_str(), c.target == Owner::kOther ? kOther : 0, 0), 0);
+        const fs::path link = root / "OrvoPrefs.xml";
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link == Owner::kOther ? kOther : 0, 0), 0);
+
+        proplist::PropList list;
+        list.SetValue("written", true);
+        const auto expectRefused = [&](const std::function<void()>& inWrite)
+        {
+            try
+            {
+                inWrite();
+                ADD_FAILURE() << "written through";
+            }
+            catch (const file_exception& e)
+            {
+                EXPECT_EQ(e.ErrorCode(), EPERM);
+                EXPECT_NE(e.Reason().find("belongs to nobody"), std::string::npos) << e.Reason();
+            }
+        };
+        if (c.followed)
+        {
+            proplist::utils::SavePropList(U16(link.string()), list);
+            EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+            EXPECT_NE(orvo::test::ReadFileBytes(target).find("written"), std::string::npos);
+            continue;
+        }
+        expectRefused([&] { proplist::utils::SavePropList(U16(link.string()), list); });
+        expectRefused([&] { OPlatformByteStream(File(U16(link.string())), OPlatformByteStream::kWrite); });
+        expectRefused([&] { File(U16(link.string())).Create(false); });
+        expectRefused([&] { FileLock lock{File(U16(link.string()))}; });
+        proplist::PropList read;
+        EXPECT_THROW(proplist::utils::LoadPropList(U16(link.string()), read, true), file_exception);
+        EXPECT_EQ(orvo::test::ReadFileBytes(target), original);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
+// ---- Lock waits end
+
+TEST(FileLock, AWaitEndsAtItsBoundWithAReportThatAnotherProcessHoldsTheLock)
+{
+    const fs::path path = orvo::test::MakeTempDir() / "OrvoPrefs.xml";
+    orvo::test::WriteFileBytes(path, "x");
+    const pid_t holder = orvo::test::StartChild(
+        [&]
+        {
+            const fileio::UniqueFD held(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (flock(held.Get(), LOCK_EX) != 0)
+                return 1;
+            raise(SIGSTOP); // a stopped holder never lets go by itself
+            return 0;
+        });
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    vyrcore::testing::SetLockWaitBound(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+        FileLock lock{File(U16(path.string()))};
+        ADD_FAILURE() << "the lock was had while another process held it";
+    }
+    catch (const file_exception& e)
+    {
+        EXPECT_EQ(e.ErrorCode(), ETIMEDOUT);
+        EXPECT_NE(e.Reason().find("another process holds the file's lock; gave up after 0.3 s"),
+                  std::string::npos)
+            << e.Reason();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+
+    // Stopping ends the next wait at once; a lock no one holds is still had.
+    fileio::StopLockWaits();
+    vyrcore::testing::SetLockWaitBound(std::chrono::seconds(30));
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_THROW(FileLock{File(U16(path.string()))}, file_exception);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    kill(holder, SIGKILL);
+    orvo::test::WaitChild(holder);
+    EXPECT_NO_THROW(FileLock{File(U16(path.string()))});
 }
