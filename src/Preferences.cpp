@@ -259,6 +259,8 @@ UTF16String CPreferences::GetPresetsSubFolderName()
     return kPresetsSubFolderName;
 }
 
+// ---- The current cloud user
+
 void CPreferences::SetCurrentUser(const UTF16String& inUser, const UTF16String& inLastLogin)
 {
     PropList* data = mNuvoPropList.GetOrCreateSubList(kNuvoDataListKey);
