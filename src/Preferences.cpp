@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 
 #include "Kord/Kord.h"
 #include "OrvoVersion.h"
@@ -44,9 +45,33 @@ bool UserDocumentsTraceEnabled()
     return sEnabled.IsEnabled();
 }
 
+// What the last walk below found wrong with the folders on its way (GetPrefsFolderReport).
+std::string sPrefsFolderReport;
+
+// Raised by the walk for a folder that must not hold the user's files.
+struct RefusedFolder
+{
+};
+
+// Judges inDir (see vyrcore::filesupport::JudgeUsersFolder), noting what was done or found.
+void TakeAsUsersFolder(const Dir& inDir, bool inShared)
+{
+    using Verdict = vyrcore::filesupport::FolderJudgement::Verdict;
+    const auto judgement = vyrcore::filesupport::JudgeUsersFolder(inDir, inShared);
+    if (judgement.verdict == Verdict::kOwn)
+        return;
+    if (!sPrefsFolderReport.empty())
+        sPrefsFolderReport += "; ";
+    sPrefsFolderReport += vyrcore::string::UTF16ToUTF8(inDir.FullPath()) + " " + judgement.reason;
+    if (judgement.verdict == Verdict::kRefused)
+        throw RefusedFolder{};
+}
+
 // Documents / company / application / version, each folder created when missing. A folder
 // error stops the walk: the result is then the version folder if it had been named, else a
-// folder value with an empty path.
+// folder value with an empty path. Each folder on the way must be the user's (the documents
+// folder may be root's, or shared with the sticky bit): one that is not leaves no folder at
+// all, so that nothing of the user's is written where another account can reach it.
 Dir GetOrvoSystemPrefDirLocal(bool inMake)
 {
     namespace config = vyrcore::config;
@@ -80,9 +105,28 @@ Dir GetOrvoSystemPrefDirLocal(bool inMake)
         result = Dir(appDir, version);
         if (inMake && !result.Exists())
             result.CreatePrivate();
+        if (inMake)
+        {
+            sPrefsFolderReport.clear();
+            TakeAsUsersFolder(userDocs, true);
+            TakeAsUsersFolder(companyDir, false);
+            TakeAsUsersFolder(appDir, false);
+            TakeAsUsersFolder(result, false);
+        }
     }
     catch (const dir_exception&)
     {
+    }
+    catch (const RefusedFolder&)
+    {
+        // Reported once for each new finding: the walk is made again at every call.
+        static std::string sReported;
+        if (sReported != sPrefsFolderReport)
+        {
+            sReported = sPrefsFolderReport;
+            VYR_ASSERT_TEXT(false, "the preferences folder is the user's own", sPrefsFolderReport);
+        }
+        return Dir();
     }
     return result;
 }
@@ -232,6 +276,11 @@ File CPreferences::GetDamagedCopyFile(const File& inFile)
 File CPreferences::GetNuvoSettingsFile()
 {
     return store::PrefsFolderFile(kNuvoPrefsFileName);
+}
+
+std::string CPreferences::GetPrefsFolderReport()
+{
+    return sPrefsFolderReport;
 }
 
 bool CPreferences::IsUsableUserName(const UTF16String& inName)

@@ -396,6 +396,65 @@ TEST_F(PreferencesTest, SwitchingUsersKeepsOrDropsTheValuesInMemory)
     EXPECT_FALSE(fs::exists(PrefsFile("carol"))) << "what carol started from counts as saved";
 }
 
+// The preferences folder is the user's own: a folder on the way that another account owns, or
+// that others may write without the sticky bit, leaves the store without a folder (it runs in
+// memory, every save fails, and the refusal is reported with the folder and why); a folder of
+// the user's that others could write is made 0700.
+TEST_F(PreferencesTest, AFolderThatIsNotTheUsersIsRefusedAndOneTheUserOwnsIsTightened)
+{
+    constexpr uid_t kOther = 65534;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give folders to another account";
+    const fs::path docs = orvo::test::TestHome() / "Documents";
+    const fs::path company = docs / "Corvane";
+    struct Case
+    {
+        const char* what;
+        fs::path folder;
+        uid_t owner;
+        fs::perms mode;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"another account's company folder", company, kOther, fs::perms(0700), "belongs to nobody"},
+        {"a documents folder every account writes", docs, 0, fs::perms(0777), "no sticky bit"},
+        {"another account's documents folder", docs, kOther, fs::perms(01777), "belongs to nobody"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(docs);
+        fs::create_directories(PrefsDir());
+        ASSERT_EQ(chown(c.folder.c_str(), c.owner, c.owner), 0);
+        fs::permissions(c.folder, c.mode);
+        AssertCapture capture;
+        EXPECT_TRUE(CPreferences::GetSystemPrefsDir().IsEmpty());
+        EXPECT_NE(CPreferences::GetPrefsFolderReport().find(c.folder.string() + " "),
+                  std::string::npos)
+            << CPreferences::GetPrefsFolderReport();
+        EXPECT_NE(CPreferences::GetPrefsFolderReport().find(c.reason), std::string::npos)
+            << CPreferences::GetPrefsFolderReport();
+        Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+        CPreferences::Terminate();
+        EXPECT_FALSE(fs::exists(PrefsFile())) << "nothing is saved there";
+        ASSERT_GE(capture.Count(), 1u);
+        EXPECT_EQ(capture.Reports()[0].condition, "the preferences folder is the user's own");
+    }
+
+    fs::remove_all(docs);
+    fs::create_directories(PrefsDir());
+    fs::permissions(company, fs::perms(0775));
+    EXPECT_FALSE(CPreferences::GetSystemPrefsDir().IsEmpty());
+    EXPECT_EQ(fs::status(company).permissions(), fs::perms(0700));
+    EXPECT_NE(CPreferences::GetPrefsFolderReport().find(company.string() + " other accounts could "
+                                                        "write it (mode 0775); it is 0700 now"),
+              std::string::npos)
+        << CPreferences::GetPrefsFolderReport();
+    Prefs().SetPref(kPrefKey_WarnOnRemove, false);
+    CPreferences::Terminate();
+    EXPECT_TRUE(fs::exists(PrefsFile()));
+}
+
 TEST_F(PreferencesTest, AUserNameThatClimbsOutIsNoUser)
 {
     const fs::path outside = TestHome() / "Documents" / "Corvane" / "escape";

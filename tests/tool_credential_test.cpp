@@ -5,19 +5,24 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "ChildProcess.h"
 #include "KeyringSupport.h"
 #include "PrefsSupport.h"
 #include "ToolSupport.h"
@@ -322,5 +327,99 @@ TEST_F(ToolCredential, TheReadmesExamplesRunAsTheReadmeSays)
         const int status = std::system(("bash -c " + orvo::test::Quote(script)).c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0)
             << command << ": " << orvo::test::ReadFileBytes(dir / "err");
+    }
+}
+
+// ---- The value's protections
+
+TEST_F(ToolCredential, NoCommandTakesOrRepeatsAValueFromTheCommandLine)
+{
+    const std::vector<std::vector<std::string>> kCases = {
+        {"--credential-name", kToken, "prefs", "set", "--new", kToken, "string", "typed-in-the-clear"},
+        {"credential", "set", kToken, "typed-in-the-clear"},
+        {"credential", "set", kToken, "typed-in-the-clear", "and-more"},
+    };
+    for (const auto& args : kCases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolResult r = RunTool(args, {}, "");
+        EXPECT_EQ(r.status, 2) << r.err;
+        ExpectNotShown(r, "typed-in-the-clear");
+        EXPECT_NE(r.err.find("credential set"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(PrefsFile())) << "nothing was stored anywhere";
+}
+
+// While the value is in memory the process cannot be dumped: a crash leaves no core file that
+// holds it, and no process of the same account may attach to it. ORVO_TEST_DUMPABLE=1 switches
+// the protection off, which shows that the same crash would otherwise leave the value in a
+// core file.
+TEST_F(ToolCredential, ACrashWhileTheValueIsReadLeavesItInNoCoreFile)
+{
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the tool as an account another process of it attaches to";
+    const std::filesystem::path folder = orvo::test::MakeTempDir("core");
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    std::filesystem::permissions(orvo::test::TestHome(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string secret = "value-that-must-not-be-dumped-4f1c";
+    for (const bool protectionOn : {true, false})
+    {
+        SCOPED_TRACE(protectionOn ? "protected" : "protection switched off");
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(entry.path());
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t tool = fork();
+        ASSERT_GE(tool, 0);
+        if (tool == 0)
+        {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_CORE, &unlimited);
+            if (chdir(folder.c_str()) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(120);
+            if (!protectionOn)
+                setenv("ORVO_TEST_DUMPABLE", "1", 1);
+            execl(orvo::test::kTool, orvo::test::kTool, "credential", "set", kToken.c_str(), nullptr);
+            _exit(121);
+        }
+        close(input[0]);
+        // The value is read, and the tool waits for the rest of standard input.
+        ASSERT_EQ(write(input[1], secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+        const int attached = orvo::test::ExitCode(orvo::test::WaitChild(orvo::test::StartChild(
+            [&]
+            {
+                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    return 3;
+                if (ptrace(PTRACE_ATTACH, tool, nullptr, nullptr) != 0)
+                    return 1;
+                waitpid(tool, nullptr, 0);
+                ptrace(PTRACE_DETACH, tool, nullptr, nullptr);
+                return 0;
+            })));
+        EXPECT_EQ(attached, protectionOn ? 1 : 0) << "1: the attach was refused";
+
+        kill(tool, SIGSEGV);
+        int status = 0;
+        ASSERT_EQ(waitpid(tool, &status, 0), tool);
+        close(input[1]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+        bool coreHolds = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            coreHolds = coreHolds || orvo::test::ReadFileBytes(entry.path()).find(secret) !=
+                                         std::string::npos;
+        if (protectionOn)
+            EXPECT_FALSE(coreHolds) << "a core file holds the value";
+        else if (!WCOREDUMP(status))
+            GTEST_SKIP() << "this machine writes no core file where the test can find it";
+        else
+            EXPECT_TRUE(coreHolds) << "without the protection the core file holds the value";
     }
 }

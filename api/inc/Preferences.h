@@ -132,7 +132,18 @@ public:
     // The preferences folder: documents / company / application / version, created when
     // missing. Computed once per process; later calls return the cached folder. A folder error
     // leaves it uncomputed (an empty path) so that the next call tries again.
+    //
+    // Every folder on the way must be the user's: owned by the process's user and writable by
+    // no one else (the documents folder may be root's, and may be writable by others only with
+    // the sticky bit). A folder of the user's that others can write is tightened to 0700. A
+    // folder of another account's, or writable by others and not the user's to change, is
+    // refused: the store then has no folder (an empty path), runs in memory, and every save
+    // fails. GetPrefsFolderReport says what was tightened or refused.
     static vyrcore::filesupport::Dir GetSystemPrefsDir();
+    // What the last computation of the preferences folder tightened or refused, each folder's
+    // path with why ("... belongs to bob, not to alice"); empty when every folder was the
+    // user's own.
+    static std::string GetPrefsFolderReport();
     // Read-only use, for programs that only look (inspection tools): while on, the store makes
     // no folder and writes no file. GetSystemPrefsDir then gives the folder's path without
     // making it (and does not keep it, so that it is made once read-only use ends); a folder

@@ -3,9 +3,13 @@
 // machine can see it) and never printed.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,12 +27,31 @@ namespace securestore = vyrcore::securestore;
 
 namespace
 {
+// While a value may be in memory, the process cannot be dumped: no core file of a crash holds
+// it, and no process of the same user can attach to read it (ptrace needs a dumpable
+// target). ORVO_TEST_DUMPABLE=1 leaves the process dumpable, so that a test can show what this
+// keeps out of a core file.
+class Undumpable
+{
+public:
+    Undumpable()
+    {
+        const char* keep = std::getenv("ORVO_TEST_DUMPABLE");
+        if (keep == nullptr || std::string_view(keep) != "1")
+            prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    }
+    Undumpable(const Undumpable&) = delete;
+    Undumpable& operator=(const Undumpable&) = delete;
+};
+
 // A value longer than this is not a credential: refused rather than read without end.
 constexpr std::size_t kMaxValueBytes = 64 * 1024;
 
 struct NameOptions
 {
     std::string name;
+    // Words after NAME: a value typed there by mistake, never used nor shown.
+    std::vector<std::string> stray;
 };
 
 // While alive, a terminal on standard input does not echo what is typed.
@@ -127,6 +150,7 @@ void EmitState(const Output& inOut, const std::string& inName, const UTF16String
 
 void RunSet(const Output& inOut, const NameOptions& inOptions)
 {
+    const Undumpable undumpable;
     std::string text;
     const securestore::ScopedWipe wipeText(text);
     ReadValue(inOptions.name, text);
@@ -150,6 +174,7 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
 // store that cannot be asked is a failure of its own (an error, not "stored": false).
 int RunCheck(const Output& inOut, const NameOptions& inOptions)
 {
+    const Undumpable undumpable;
     LibrarySession session;
     fdn::CPreferences* store = Store();
     store->DeclareCredentialName(inOptions.name);
@@ -187,10 +212,15 @@ void AddCredentialCommands(Cli& ioCli)
         "  printf %s \"$TOKEN\" | orvo-foundation credential set CloudToken\n"
         "  orvo-foundation credential set CloudToken    # asks for the value\n");
     setCommand->add_option("NAME", set->name, "Credential name")->required();
+    // A value typed after NAME by mistake is taken here, so that no usage error repeats it.
+    setCommand->add_option("STRAY", set->stray)->group("");
     ioCli.OnRun(
         setCommand,
         [set]
         {
+            if (!set->stray.empty())
+                UsageError("credential set takes NAME alone and reads the value from standard "
+                           "input; what followed NAME is neither used nor shown");
             CheckUTF8("NAME", set->name);
             CheckNotBlank("NAME", set->name);
         },

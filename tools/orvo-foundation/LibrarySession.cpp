@@ -27,8 +27,18 @@ void DeclareCredentialNames()
 void StartCore()
 {
     fdn::InitVYRCore();
-    if (!fdn::CPreferences::GetSystemPrefsDir().IsEmpty())
+    const bool found = !fdn::CPreferences::GetSystemPrefsDir().IsEmpty();
+    // A folder tightened on the way is said; a refused one leaves no folder and fails.
+    const std::string folderReport = fdn::CPreferences::GetPrefsFolderReport();
+    if (found)
+    {
+        if (!folderReport.empty())
+            Output{}.Note(folderReport);
         return;
+    }
+    if (!folderReport.empty())
+        Fail("cannot use the preferences folder, whose files must be yours alone: " +
+             folderReport + "; nothing is saved");
     // The library absorbed the folder error: find the path without making it, then ask the
     // system why it cannot be made.
     fdn::CPreferences::SetReadOnly(true);

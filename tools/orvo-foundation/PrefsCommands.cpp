@@ -135,6 +135,12 @@ FileState LoadedFileState()
     return state;
 }
 
+bool IsCredentialName(const std::string& inKey)
+{
+    const auto& names = CredentialNames();
+    return std::find(names.begin(), names.end(), inKey) != names.end();
+}
+
 // The file as the store found it, said on standard error when it is damaged.
 FileState LoadedFileStateTelling(const Output& inOut)
 {
@@ -367,6 +373,11 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
 void RunSet(const Output& inOut, const SetOptions& inOptions)
 {
     const std::string& key = inOptions.key;
+    // A credential's value belongs in the secure store, and on no command line, where other
+    // users of the machine can see it; the value given is not repeated.
+    if (IsCredentialName(key))
+        UsageError("'" + key + "' is a credential: store it with 'credential set " + key +
+                   "', which reads the value from standard input");
     PropList expected;
     std::string path;
     {

@@ -546,6 +546,46 @@ FileLock::FileLock(const File& inFile)
 // Closing the only descriptor of the lock releases it.
 FileLock::~FileLock() = default;
 
+// ---- whose a folder is
+
+FolderJudgement JudgeUsersFolder(const Dir& inDir, bool inShared)
+{
+    const std::string path = DirSystemPath(inDir.FullPath());
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        throw DirError(inDir.FullPath(), "cannot look at the folder", errno);
+    if (!S_ISDIR(st.st_mode))
+        throw dir_exception(inDir.FullPath(), "not a folder", ENOTDIR);
+    const uid_t me = geteuid();
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (inShared)
+    {
+        if (st.st_uid != me && st.st_uid != 0)
+            return {FolderJudgement::Verdict::kRefused,
+                    "belongs to " + userfiles::AccountName(st.st_uid) + ", not to " +
+                        userfiles::AccountName(me) + " or root"};
+        if (othersWrite && (st.st_mode & S_ISVTX) == 0)
+            return {FolderJudgement::Verdict::kRefused,
+                    std::string("other accounts may write it (mode ") + mode +
+                        ") and it has no sticky bit, so they may replace what it holds"};
+        return {};
+    }
+    if (st.st_uid != me)
+        return {FolderJudgement::Verdict::kRefused, "belongs to " +
+                                                         userfiles::AccountName(st.st_uid) +
+                                                         ", not to " + userfiles::AccountName(me)};
+    if (!othersWrite)
+        return {};
+    if (chmod(path.c_str(), 0700) != 0)
+        return {FolderJudgement::Verdict::kRefused,
+                std::string("other accounts may write it (mode ") + mode +
+                    ") and it cannot be made 0700: " + std::strerror(errno)};
+    return {FolderJudgement::Verdict::kTightened,
+            std::string("other accounts could write it (mode ") + mode + "); it is 0700 now"};
+}
+
 // ---- common folders
 
 namespace commondirs

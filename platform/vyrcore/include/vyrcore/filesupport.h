@@ -199,6 +199,28 @@ private:
     fileio::UniqueFD mFD;
 };
 
+// Whether an existing folder may hold the user's private files, and what was done to make it so.
+struct FolderJudgement
+{
+    enum class Verdict
+    {
+        kOwn,       // the user's, writable by no one else
+        kTightened, // the user's, but writable by others: made 0700
+        kRefused,   // another account's, or writable by others and not the user's to change
+    };
+    Verdict verdict = Verdict::kOwn;
+    // For kTightened and kRefused, why, in words ("belongs to bob, not to alice").
+    std::string reason;
+};
+
+// Judges the folder at inDir (which must exist; links on the way are followed) for holding
+// the files of the user the process runs as. A folder of the user's own that a group or every
+// account may write is tightened to 0700 (user-private groups make 0775 folders that are safe,
+// so they are not refused). With inShared, for a folder the user only passes through (the
+// documents folder), a folder of root's passes too, and one that others may write passes only
+// with the sticky bit, as /tmp does. Raises dir_exception when the folder cannot be looked at.
+FolderJudgement JudgeUsersFolder(const Dir& inDir, bool inShared);
+
 namespace commondirs
 {
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR entry of
