@@ -15,6 +15,9 @@ ctest --test-dir "$root/build/normal" --output-on-failure -j "$jobs"
 echo "== hardening and run paths of what was built"
 "$root/scripts/check-hardening.sh" "$root/build/normal"
 
+echo "== security: attacks of one local account on another's files (two throw-away accounts)"
+"$root/scripts/test-security.sh" "$root/build/normal"
+
 echo "== packaging: install, find_package, pkg-config, Debian package"
 "$root/scripts/test-packaging.sh" "$root/build/normal"
 

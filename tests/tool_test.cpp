@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,6 +358,42 @@ TEST(Tool, QueueLeavesASignalIgnoredThatItWasStartedWithIgnored)
     kill(pid, SIGTERM);
     EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM);
     EXPECT_NE(LogText().rfind(" : Queue cancelled by signal 15 (SIGTERM)\n"), std::string::npos);
+}
+
+// A stopped process holding the log's lock holds the queue only until the queue is told to
+// stop: SIGTERM ends the wait at once, with the signal's exit status.
+TEST(Tool, QueueWaitingOnAHeldLogLockEndsAtOnceOnSigterm)
+{
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    const fs::path source = dir / "clip.mov";
+    orvo::test::WriteFileBytes(source, "a small source");
+    RunJson({"log", "write", "prepared"}); // the log files exist
+    const fs::path logFile = orvo::test::TestHome() / "Documents" / "Corvane" / "Orvo Encoder" /
+                             "15.0" / "OrvoEncodingLog.txt";
+    ASSERT_TRUE(fs::exists(logFile));
+    const pid_t holder = orvo::test::StartChild(
+        [&]
+        {
+            const int fd = open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                return 1;
+            raise(SIGSTOP);
+            return 0;
+        });
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    const pid_t pid = StartTool({"queue", source.string()}, dir / "out", dir / "err");
+    // Long enough for the queue to start and reach the log, far within the 10 s bound.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM)
+        << orvo::test::ReadFileBytes(dir / "err");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    kill(holder, SIGKILL);
+    orvo::test::WaitChild(holder);
 }
 
 TEST(Tool, QueueTakesTheNextNumberWhenAnotherProcessTookTheName)
