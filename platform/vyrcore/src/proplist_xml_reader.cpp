@@ -476,7 +476,9 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
         const pugi::xml_node valueNode = inParsed.SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
-        Entry& entry = loaded.mEntries.emplace_back(keyOffset, keySize);
+        // Braces, not emplace_back's parentheses: clang (the fuzz build) has no parenthesised
+        // aggregate initialisation yet.
+        Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value{}});
         ReadValue(inParsed, valueNode, inDepth, entry.mValue);
         if (sorted && loaded.mEntries.size() > 1 &&
             !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
