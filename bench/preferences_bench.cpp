@@ -7,6 +7,9 @@
 // - SaveCurrentPrefs with and without a change.
 // - The system calls an unchanged save makes, counted in a child process traced with ptrace:
 //   none may touch the file system.
+// - Measured side by side (the two alternating round after round; medians over the rounds and
+//   their ranges): a merged save of the 100,000-entry file (one key changed, SaveCurrentPrefs)
+//   against an unmerged save of the same list (SavePropList to a file beside it), target <= 1.5.
 //
 // The process runs with HOME in a temporary folder, so every file it reads and writes is its
 // own and goes away at the end.
@@ -388,6 +391,32 @@ int main(int argc, char** argv)
     std::printf("\nWhole cycle (GetInstance + Terminate) / bare LoadPropList and free\n");
     reporter.PrintRatio("typical file (70 keys)", "BM_StoreCycle/0", "BM_BareLoadAndFree/0", 1.2);
     reporter.PrintRatio("100,000 entries", "BM_StoreCycle/1", "BM_BareLoadAndFree/1", 1.2);
+    {
+        UseSourceFile(1);
+        CPreferences* prefs = CPreferences::GetInstance();
+        prefs->SaveCurrentPrefs(); // the first save after the load reads the file again
+        const proplist::PropList whole = [] {
+            proplist::PropList list;
+            proplist::utils::LoadPropList(CPreferences::GetPrefsFile(u"").FullPath(), list, false);
+            return list;
+        }();
+        const UTF16String beside = vyrcore::string::UTF8ToUTF16((Home() / "beside.xml").string());
+        bool value = false;
+        const orvo::bench::SideBySide run(
+            {{"merged save", [&]
+              {
+                  value = !value;
+                  prefs->SetPref(kPrefKey_DelayedStart, value);
+                  prefs->SaveCurrentPrefs();
+              }},
+             {"unmerged save", [&] { proplist::utils::SavePropList(beside, whole); }}},
+            11, 0.2);
+        std::printf("\nSaves of the 100,000-entry file, side by side (11 rounds)\n");
+        run.PrintTime("merged save");
+        run.PrintTime("unmerged save");
+        run.PrintRatio("merged save / unmerged save", "merged save", "unmerged save", 1.5);
+        CPreferences::Terminate();
+    }
     std::printf("\nSystem calls of SaveCurrentPrefs (typical file)\n");
     PrintSyscalls("unchanged", 0, false);
     PrintSyscalls("changed (for comparison)", 0, true);

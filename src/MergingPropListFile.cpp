@@ -2,6 +2,9 @@
 // of a property-list file shared between processes.
 #include "MergingPropListFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Orvo::foundation
 {
 using vyrcore::filesupport::File;
@@ -65,10 +68,15 @@ MergingPropListFile::SaveResult MergingPropListFile::Save(const File& inFile, bo
         // Where the file holds this process's changes already, writing it again would change
         // nothing but its identity.
         if (!inApply(onDisk))
+        {
+            Remember(inFile, std::move(onDisk));
             return SaveResult::kNothingToSave;
+        }
         Write(inFile, onDisk);
+        Remember(inFile, std::move(onDisk));
         return SaveResult::kSaved;
     }
+    mSeen.reset();
     KeepDamagedCopy(inFile);
     Write(inFile, inWhole);
     return SaveResult::kSaved;
@@ -86,7 +94,54 @@ FileLock MergingPropListFile::Lock(const File& inFile)
 
 bool MergingPropListFile::ReadAgain(const File& inFile, PropList& outList)
 {
+    if (TakeSeen(inFile, outList))
+        return true;
     return Read(inFile, outList).outcome == ReadOutcome::kRead;
+}
+
+namespace
+{
+bool SameTime(const timespec& inA, const timespec& inB)
+{
+    return inA.tv_sec == inB.tv_sec && inA.tv_nsec == inB.tv_nsec;
+}
+
+// The same file, unchanged: the same inode of the same device, of the same size, modified and
+// changed at the same moments.
+bool SameFileUnchanged(const struct stat& inA, const struct stat& inB)
+{
+    return inA.st_dev == inB.st_dev && inA.st_ino == inB.st_ino && inA.st_size == inB.st_size &&
+           SameTime(inA.st_mtim, inB.st_mtim) && SameTime(inA.st_ctim, inB.st_ctim);
+}
+} // namespace
+
+void MergingPropListFile::Remember(const File& inFile, PropList&& inList)
+{
+    mSeen.reset();
+    const std::string path = vyrcore::filesupport::FileSystemPath(inFile.FullPath());
+    vyrcore::fileio::UniqueFD fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status;
+    if (!fd || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    mSeen = Seen{inFile, std::move(fd), status, std::move(inList)};
+}
+
+bool MergingPropListFile::TakeSeen(const File& inFile, PropList& outList)
+{
+    if (!mSeen)
+        return false;
+    std::optional<Seen> seen = std::move(mSeen);
+    mSeen.reset();
+    if (!(seen->file == inFile))
+        return false;
+    const std::string path = vyrcore::filesupport::FileSystemPath(inFile.FullPath());
+    struct stat held, named;
+    if (fstat(seen->fd.Get(), &held) != 0 || stat(path.c_str(), &named) != 0 ||
+        !SameFileUnchanged(held, seen->status) || !SameFileUnchanged(named, seen->status))
+        return false;
+    outList = std::move(seen->list);
+    mLastRead = ReadReport{ReadOutcome::kRead, inFile, 0, false};
+    return true;
 }
 
 void MergingPropListFile::KeepDamagedCopy(const File& inFile) const

@@ -21,13 +21,24 @@
 //                merge with, atomically (a temporary file renamed over the old one).
 //   Any failure raises the core library's file or folder error; the file keeps what it held.
 // - Loads are not refreshed by a save: what others saved reaches the caller at its next Read.
+// - ReadAgain reads nothing when the file is as this object last saw it, read again or written
+//   by a save: it keeps what the file held then, with the file open (so that its inode cannot
+//   go to another file meanwhile), and under the lock compares what the system says of the file
+//   at the path and of the file it holds: device, inode, size, and modification and change
+//   times to the nanosecond. A change time cannot be set back, so a write that keeps the size
+//   and restores the modification time is still seen (unless it falls in the same tick of the
+//   system's file clock as the save before it).
 //
 // Not thread-safe: one thread at a time, as the store it serves.
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "Preferences.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/filesupport.h"
 #include "vyrcore/proplist.h"
 
@@ -47,7 +58,11 @@ public:
     ReadReport Read(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList& ioList);
     const ReadReport& LastRead() const { return mLastRead; }
     // Forgets the last read, as after the file was deleted.
-    void Forget() { mLastRead = ReadReport(); }
+    void Forget()
+    {
+        mLastRead = ReadReport();
+        mSeen.reset();
+    }
 
     // Creates inFile empty when nothing stands there. Raises the file error when it cannot.
     void MakeEmptyIfMissing(const vyrcore::filesupport::File& inFile);
@@ -68,7 +83,23 @@ private:
     void KeepDamagedCopy(const vyrcore::filesupport::File& inFile) const;
     void Write(const vyrcore::filesupport::File& inFile, const vyrcore::proplist::PropList& inList);
 
+    // What the file held when a save last read it again or wrote it, and the file then at the
+    // path, held open.
+    struct Seen
+    {
+        vyrcore::filesupport::File file;
+        vyrcore::fileio::UniqueFD fd;
+        struct stat status;
+        vyrcore::proplist::PropList list;
+    };
+    // Keeps inList as what inFile holds now, the file at its path held open; drops what was
+    // kept when the file cannot be opened.
+    void Remember(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList&& inList);
+    // What was kept for inFile when the file is still as it was then, moved out; else nothing.
+    bool TakeSeen(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList& outList);
+
     ReadReport mLastRead;
+    std::optional<Seen> mSeen;
     // The file MakeEmptyIfMissing made, until the next save: its emptiness is no damage.
     vyrcore::filesupport::File mMadeEmpty;
 };

@@ -57,7 +57,7 @@ CPreferences::ReadReport CPreferences::GetNuvoReadReport() const
 
 PropList CPreferences::GetFiledPrefs() const
 {
-    return mState->filedOrvoPropList;
+    return mState->filedOrvoPropList ? *mState->filedOrvoPropList : mSavedOrvoPropList;
 }
 
 CPreferences::SaveOutcome CPreferences::GetLastSaveOutcome()
@@ -86,10 +86,14 @@ void CPreferences::LoadPropList()
     if (found)
         mRootPropList = std::move(loaded);
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
-    mState->filedOrvoPropList = *mOrvoPropList;
+    PropList filed = *mOrvoPropList;
     store::FillInDefaults(*this);
     // Taken after the defaults, so that filling them in does not by itself cause a save.
     mSavedOrvoPropList = *mOrvoPropList;
+    if (filed == mSavedOrvoPropList)
+        mState->filedOrvoPropList.reset();
+    else
+        mState->filedOrvoPropList = std::move(filed);
     mState->snapshotFile = carriedOver ? File() : file;
 }
 
@@ -150,14 +154,18 @@ void CPreferences::SaveCurrentPrefs()
     {
         const bool hadOrvo = ioOnDisk.GetSubList(kOrvoPrefsListKey) != nullptr;
         PropList* orvo = ioOnDisk.GetOrCreateSubList(kOrvoPrefsListKey);
-        const PropList before = *orvo;
+        const std::optional<PropList>& filed = mState->filedOrvoPropList;
+        // Two passes may undo each other on a key, so with the defaults' pass the lists are
+        // compared whole; a single pass tells by itself whether it changed anything.
+        const std::optional<PropList> before = filed ? std::optional<PropList>(*orvo) : std::nullopt;
         // The defaults filled in while loading go only where the file still holds what it held
         // then: a value that another process saved meanwhile is a real one and stays.
-        orvo->ApplyChanges(mState->filedOrvoPropList, mSavedOrvoPropList,
-                           PropList::OnConflict::kKeepThis);
+        if (filed)
+            orvo->ApplyChanges(*filed, mSavedOrvoPropList, PropList::OnConflict::kKeepThis);
         // What this process set or removed wins: the last save of a key decides its value.
-        orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList, PropList::OnConflict::kTakeChanged);
-        return !hadOrvo || !(*orvo == before);
+        const bool changed = orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList,
+                                                PropList::OnConflict::kTakeChanged);
+        return !hadOrvo || (before ? !(*orvo == *before) : changed);
     };
     try
     {
@@ -165,7 +173,7 @@ void CPreferences::SaveCurrentPrefs()
         const SaveResult result =
             mState->prefsFile.Save(file, mayMerge, applyChanges, mRootPropList);
         mSavedOrvoPropList = *mOrvoPropList;
-        mState->filedOrvoPropList = mSavedOrvoPropList;
+        mState->filedOrvoPropList.reset();
         mState->snapshotFile = file;
         sLastSaveOutcome = Done(result, file);
     }
@@ -193,7 +201,7 @@ int CPreferences::ClearPreferences()
     mRootPropList.Clear();
     prefDir.Delete();
     mSavedOrvoPropList.Clear();
-    mState->filedOrvoPropList.Clear();
+    mState->filedOrvoPropList.reset();
     mState->prefsFile.Forget();
     return 0;
 }
@@ -223,10 +231,8 @@ void CPreferences::SaveNuvoSettings()
     // made below included) has nothing to merge with and is written whole.
     const auto applyChanges = [this](PropList& ioOnDisk)
     {
-        const PropList before = ioOnDisk;
-        ioOnDisk.ApplyChanges(mState->savedNuvoPropList, mNuvoPropList,
-                              PropList::OnConflict::kTakeChanged);
-        return !(ioOnDisk == before);
+        return ioOnDisk.ApplyChanges(mState->savedNuvoPropList, mNuvoPropList,
+                                     PropList::OnConflict::kTakeChanged);
     };
     try
     {

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "MergingPropListFile.h"
+#include <optional>
+
 #include "Preferences.h"
 
 namespace Orvo::foundation
@@ -21,8 +23,9 @@ struct CPreferences::State
     // The current user's preference file, and what its last read found.
     MergingPropListFile prefsFile;
     // The "Orvo" list as the file held it when last loaded or saved: mSavedOrvoPropList without
-    // the defaults filled in while loading.
-    PropList filedOrvoPropList;
+    // the defaults filled in while loading. Empty where the two are the same (after a save, or
+    // a load that filled in nothing), so that a save copies the list once instead of twice.
+    std::optional<PropList> filedOrvoPropList;
     // The file the two snapshots belong to; empty while the list in memory is not that of the
     // current user's file (carried over to a user who has none).
     vyrcore::filesupport::File snapshotFile;

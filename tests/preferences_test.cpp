@@ -4,6 +4,7 @@
 // folder is computed afresh in each.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1007,6 +1008,48 @@ TEST_F(PreferencesTest, ASaveKeepsWhatAnotherProcessSavedSinceTheLoad)
     UTF16String inMemory;
     EXPECT_TRUE(Prefs().GetPref(kPrefKey_ScratchDiskLocation, inMemory));
     EXPECT_EQ(inMemory, u"/old") << "a save does not reload";
+}
+
+// A save reads the file again only when it is no longer as this process left it; a change that
+// keeps the file's size and sets its modification time back is such a change all the same.
+TEST_F(PreferencesTest, ASaveMergesAChangeThatKeptTheSizeAndTheModificationTime)
+{
+    WriteFile(PrefsFile(), Plist("<key>Orvo</key><dict>"
+                                 "<key>OutputFilePath</key><string>/old</string>"
+                                 "<key>ScratchDiskLocation</key><string>/aaaa</string></dict>"));
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/first"));
+    Prefs().SaveCurrentPrefs();
+    const std::string saved = ReadFileBytes(PrefsFile());
+    ASSERT_NE(saved.find("/aaaa"), std::string::npos);
+
+    // Past the tick of the system's file clock in which the save changed the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int status = orvo::test::WaitChild(orvo::test::StartChild(
+        [&]
+        {
+            struct stat before;
+            if (stat(PrefsFile().c_str(), &before) != 0)
+                return 1;
+            std::string bytes = saved;
+            bytes.replace(bytes.find("/aaaa"), 5, "/bbbb");
+            // In place, the same number of bytes, and the modification time put back.
+            FILE* file = std::fopen(PrefsFile().c_str(), "r+");
+            if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+                return 2;
+            std::fclose(file);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            return utimensat(AT_FDCWD, PrefsFile().c_str(), times, 0) == 0 ? 0 : 3;
+        }));
+    ASSERT_EQ(orvo::test::ExitCode(status), 0);
+    struct stat changed;
+    ASSERT_EQ(stat(PrefsFile().c_str(), &changed), 0);
+    ASSERT_EQ(static_cast<std::size_t>(changed.st_size), saved.size());
+
+    Prefs().SetPref(kPrefKey_OutputFilePath, UTF16String(u"/second"));
+    Prefs().SaveCurrentPrefs();
+    const proplist::PropList orvo = *ReadList(PrefsFile()).GetSubList("Orvo");
+    EXPECT_EQ(TextIn(orvo, "ScratchDiskLocation"), u"/bbbb") << "the other process's change";
+    EXPECT_EQ(TextIn(orvo, "OutputFilePath"), u"/second");
 }
 
 TEST_F(PreferencesTest, DefaultsFilledInWhileLoadingYieldToAValueSavedMeanwhile)

@@ -280,40 +280,40 @@ std::vector<UTF8String> PropList::Keys() const
     return keys;
 }
 
-void PropList::ApplyChanges(const PropList& inBase, const PropList& inChanged, OnConflict inRule)
+bool PropList::ApplyChanges(const PropList& inBase, const PropList& inChanged, OnConflict inRule)
 {
-    using Entries = std::vector<std::pair<std::string_view, const Value*>>;
-    const auto inOrder = [](const PropList& inList)
-    {
-        Entries entries;
-        entries.reserve(Impl::Get(inList).Size());
-        Impl::Get(inList).ForEachInOrder([&entries](std::string_view inKey, const Value& inValue)
-                                         { entries.emplace_back(inKey, &inValue); });
-        return entries;
-    };
     const auto same = [](const Value* inA, const Value* inB)
     { return inA == nullptr || inB == nullptr ? inA == inB : detail::SameValue(*inA, *inB); };
-    const Entries base = inOrder(inBase);
-    const Entries changed = inOrder(inChanged);
-    auto b = base.begin();
-    auto c = changed.begin();
-    // Both in key order: one walk meets every key of either once.
-    while (b != base.end() || c != changed.end())
+    // Both sorted (the walk over them folds them once), so one walk over their arrays meets
+    // every key of either once, in key order.
+    const Impl& base = Impl::Get(inBase);
+    const Impl& changed = Impl::Get(inChanged);
+    base.FoldShared();
+    changed.FoldShared();
+    auto b = base.mEntries.begin();
+    auto c = changed.mEntries.begin();
+    bool changedHere = false;
+    while (b != base.mEntries.end() || c != changed.mEntries.end())
     {
-        const bool fromBase = c == changed.end() || (b != base.end() && b->first <= c->first);
-        const bool fromChanged = b == base.end() || (c != changed.end() && c->first <= b->first);
-        const std::string_view key = fromBase ? b->first : c->first;
-        const Value* before = fromBase ? (b++)->second : nullptr;
-        const Value* after = fromChanged ? (c++)->second : nullptr;
+        const bool fromBase = c == changed.mEntries.end() ||
+                              (b != base.mEntries.end() && base.KeyOf(*b) <= changed.KeyOf(*c));
+        const bool fromChanged = b == base.mEntries.end() ||
+                                 (c != changed.mEntries.end() && changed.KeyOf(*c) <= base.KeyOf(*b));
+        const std::string_view key = fromBase ? base.KeyOf(*b) : changed.KeyOf(*c);
+        const Value* before = fromBase ? &(b++)->mValue : nullptr;
+        const Value* after = fromChanged ? &(c++)->mValue : nullptr;
         if (same(before, after))
             continue;
-        if (inRule == OnConflict::kKeepThis && !same(Impl::Find(*this, key), before))
+        const Value* here = Impl::Find(*this, key);
+        if ((inRule == OnConflict::kKeepThis && !same(here, before)) || same(here, after))
             continue;
         if (after != nullptr)
             Impl::StoreCopy(*this, key, *after);
         else
             Remove(key);
+        changedHere = true;
     }
+    return changedHere;
 }
 
 bool operator==(const PropList& inA, const PropList& inB)

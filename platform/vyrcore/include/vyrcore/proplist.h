@@ -123,8 +123,10 @@ public:
     // compared and copied whole. Keys on which inBase and inChanged agree are left as this
     // list holds them, so applying the changes between a snapshot and its edited copy to a
     // list that others changed meanwhile keeps their changes too. Entries of every kind are
-    // carried. inBase and inChanged must not be this list.
-    void ApplyChanges(const PropList& inBase, const PropList& inChanged, OnConflict inRule);
+    // carried. inBase and inChanged must not be this list. Returns whether this list changed:
+    // false when it held inChanged's entry already wherever the two differ (or the rule kept
+    // its own). Costs one walk over inBase and inChanged and a lookup here per changed key.
+    bool ApplyChanges(const PropList& inBase, const PropList& inChanged, OnConflict inRule);
 
     // Same keys, same kinds, same values (reals compare by their bits: a NaN equals its copy,
     // 0.0 differs from -0.0), sub-lists
