@@ -177,6 +177,8 @@ TEST(ToolConventions, NumbersAreDecimalAndTypesAreNamed)
         {{"inf"}, 2, "is not a finite number"},
         {{"int", "3"}, 2, "TYPE is bool, uint, double or string, not 'int'"},
         {{"uint", "3"}, 2, "'IdleTime' holds a double, not a uint"},
+        {{"-1"}, 2, "'IdleTime' is the time of 'StartWhenIdle' in seconds: it cannot be negative"},
+        {{"0"}, 0, ""},
     };
     for (const auto& c : kCases)
     {
@@ -207,6 +209,18 @@ TEST(ToolConventions, EmptyNamesAndCrossedEdgesAreUsageErrors)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(orvo::test::PrefsFile()));
+}
+
+TEST(ToolConventions, AKeyReadWithoutADefaultHasTheTypeTheLibraryReadsItIn)
+{
+    // "OutputFilePath" has no default, but the library reads it as a path.
+    const orvo::test::ToolResult r = RunTool({"prefs", "set", "OutputFilePath", "/media/out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RunJson({"prefs", "get", "OutputFilePath"})["value"], "/media/out");
+    const orvo::test::ToolResult wrong = RunTool({"prefs", "set", "OutputFilePath", "uint", "3"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("'OutputFilePath' holds a string, not a uint"), std::string::npos)
+        << wrong.err;
 }
 
 TEST(ToolConventions, AUsageLogThatIsNoRegularFileIsRefusedAtOnce)

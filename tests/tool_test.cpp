@@ -890,7 +890,6 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"name", "/media/clip\xff.mov"},
         {"prefs", "set", "IdleTme", "3"},
         {"prefs", "set", "IdleTime", "string", "3"},
-        {"prefs", "set", "OutputFilePath", "/media"},
         {"prefs", "set", "  ", "string", "x"},
         {"prefs", "get", ""},
         {"queue", "/media/a.mov", "/media/b\xff.mov"},

@@ -18,6 +18,7 @@
 
 #include "Commands.h"
 #include "OutputNames.h"
+#include "PreferenceKeys.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -86,6 +87,39 @@ std::string DefaultType(const std::string& inKey)
 {
     const auto kind = fdn::CPreferences::GetDefaultPrefs().Kind(inKey);
     return kind ? TypeName(*kind) : std::string();
+}
+
+// The type the library reads inKey in, from its key table (also for a key without a default,
+// such as the path "OutputFilePath"), or "" for a key it only names.
+std::string KnownType(const std::string& inKey)
+{
+    const fdn::PrefKeyInfo* key = fdn::LookUpPrefKey(inKey);
+    switch (key == nullptr ? fdn::PrefType::kAny : key->type)
+    {
+    case fdn::PrefType::kBool:
+        return "bool";
+    case fdn::PrefType::kUnsigned:
+        return "uint";
+    case fdn::PrefType::kReal:
+        return "double";
+    case fdn::PrefType::kText:
+        return "string";
+    case fdn::PrefType::kAny:
+        break;
+    }
+    return {};
+}
+
+// A real that goes with a switch is that switch's time, in seconds: never negative. The
+// library stores any value; the tool refuses one no start could wait for.
+void CheckRange(const std::string& inKey, const PrefValue& inValue)
+{
+    const fdn::PrefKeyInfo* key = fdn::LookUpPrefKey(inKey);
+    if (key == nullptr || key->type != fdn::PrefType::kReal || key->switchKey.empty())
+        return;
+    if (const double* seconds = std::get_if<double>(&inValue); seconds != nullptr && *seconds < 0)
+        UsageError("'" + inKey + "' is the time of '" + std::string(key->switchKey) +
+                   "' in seconds: it cannot be negative");
 }
 
 bool IsKnownKey(const std::string& inKey)
@@ -696,7 +730,7 @@ void AddPrefsCommands(Cli& ioCli)
         {
             set->key = set->words.front();
             CheckKey(set->key, set->isNew);
-            const std::string known = DefaultType(set->key);
+            const std::string known = KnownType(set->key);
             std::string type = set->words.size() == 3 ? set->words[1] : known;
             if (set->words.size() == 3 && type != "bool" && type != "uint" && type != "double" &&
                 type != "string")
@@ -707,6 +741,7 @@ void AddPrefsCommands(Cli& ioCli)
             if (!known.empty() && type != known)
                 UsageError("'" + set->key + "' holds a " + known + ", not a " + type);
             set->value = ParsePrefValue(type, set->words.back());
+            CheckRange(set->key, set->value);
         },
         [set](const Output& inOut) { RunSet(inOut, *set); });
 
