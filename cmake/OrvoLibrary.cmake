@@ -1,8 +1,28 @@
 # What every shared library of the project shares: its version and soname, and where its public
-# headers go when installed (one folder for the foundation's headers and the stand-ins', so one
-# include path serves a consumer).
+# headers go. Consumers include them by the library's folder: <OrvoAppFoundation/Preferences.h>,
+# <OrvoAppFoundation/vyrcore/proplist.h>; the headers include one another by paths relative to
+# their own place ("vyrcore/Types.h", "../vyrcore/Types.h").
 set(ORVO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/OrvoAppFoundation)
 set(ORVO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvoAppFoundation)
+# The build tree has the installed layout of the headers (links to the sources), made afresh at
+# each configure, so that their relative includes resolve in both alike.
+set(ORVO_BUILD_INCLUDEDIR ${PROJECT_BINARY_DIR}/include)
+file(REMOVE_RECURSE ${ORVO_BUILD_INCLUDEDIR})
+
+# inTarget's public headers are the *.h files under inFolder, which lie in OrvoAppFoundation/
+# once installed (and in the build tree's copy of that layout).
+function(orvo_public_headers inTarget inFolder)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${inFolder} ${inFolder}/*.h)
+  foreach(header ${headers})
+    set(link ${ORVO_BUILD_INCLUDEDIR}/OrvoAppFoundation/${header})
+    get_filename_component(folder ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${inFolder}/${header} ${link} SYMBOLIC)
+  endforeach()
+  target_include_directories(${inTarget} PUBLIC
+    $<BUILD_INTERFACE:${ORVO_BUILD_INCLUDEDIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()
 
 function(orvo_library_properties target)
   set_target_properties(${target} PROPERTIES

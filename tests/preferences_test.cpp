@@ -1310,7 +1310,7 @@ TEST_F(PreferencesTest, EachTypedAccessorHasItsOwnSilenceableReport)
     {
         EXPECT_EQ(report.condition, "mOrvoPropList");
         EXPECT_EQ(report.message, "");
-        EXPECT_TRUE(std::string(report.file).ends_with("api/inc/Preferences.h")) << report.file;
+        EXPECT_TRUE(std::string(report.file).ends_with("OrvoAppFoundation/Preferences.h")) << report.file;
     }
     EXPECT_NE(capture.Reports()[0].line, capture.Reports()[2].line)
         << "GetPref and SetPref report their own sites";

@@ -9,16 +9,16 @@
 #include <unistd.h>
 
 //! [includes]
-#include "AppUtils.h"
-#include "LogFile.h"
-#include "OrvoAppFoundation.h"
-#include "OrvoBatchProgressDialog.h"
-#include "OrvoVersion.h"
-#include "Preferences.h"
-#include "Tarn/BatchOperation.h"
-#include "hubra/app.h"
-#include "vyrcore/string.h"
-#include "vyrui/terminal.h"
+#include <OrvoAppFoundation/AppUtils.h>
+#include <OrvoAppFoundation/LogFile.h>
+#include <OrvoAppFoundation/OrvoAppFoundation.h>
+#include <OrvoAppFoundation/OrvoBatchProgressDialog.h>
+#include <OrvoAppFoundation/OrvoVersion.h>
+#include <OrvoAppFoundation/Preferences.h>
+#include <OrvoAppFoundation/Tarn/BatchOperation.h>
+#include <OrvoAppFoundation/hubra/app.h>
+#include <OrvoAppFoundation/vyrcore/string.h>
+#include <OrvoAppFoundation/vyrui/terminal.h>
 //! [includes]
 
 namespace fdn = Orvo::foundation;

@@ -6,8 +6,8 @@
 // same for the life of the preset, and a preset may be read from any thread.
 #pragma once
 
-#include "vyrcore/Types.h"
-#include "vyrcore/classref.h"
+#include "../vyrcore/Types.h"
+#include "../vyrcore/classref.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

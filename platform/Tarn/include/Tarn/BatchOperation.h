@@ -15,9 +15,9 @@
 #include <string_view>
 #include <thread>
 
-#include "vyrcore/Types.h"
-#include "vyrcore/classref.h"
-#include "vyrcore/messaging.h"
+#include "../vyrcore/Types.h"
+#include "../vyrcore/classref.h"
+#include "../vyrcore/messaging.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -25,7 +25,7 @@
 // a path (no "." or ".." resolution, no merging of repeated separators).
 #pragma once
 
-#include "vyrcore/Types.h"
+#include "../vyrcore/Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

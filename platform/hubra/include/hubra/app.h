@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "vyrworkspace/workspace.h"
+#include "../vyrworkspace/workspace.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

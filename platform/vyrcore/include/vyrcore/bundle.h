@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "vyrcore/debug.h"
+#include "debug.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

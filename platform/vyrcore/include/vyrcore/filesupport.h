@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "vyrcore/Types.h"
-#include "vyrcore/fileio.h"
+#include "Types.h"
+#include "fileio.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -1,7 +1,7 @@
 // Helpers for file names.
 #pragma once
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

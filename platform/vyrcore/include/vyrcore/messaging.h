@@ -22,7 +22,7 @@
 #include <memory>
 #include <string_view>
 
-#include "vyrcore/utility.h"
+#include "utility.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

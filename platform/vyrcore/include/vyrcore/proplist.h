@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -26,7 +26,7 @@
 // Threads: the functions may be called from any thread.
 #pragma once
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "vyrcore/Types.h"
+#include "Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -12,7 +12,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "vyrcore/Types.h"
+#include "../vyrcore/Types.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vyrcore/Types.h"
-#include "vyrcore/threads.h"
-#include "vyrui/controls.h"
-#include "vyrui/pictor.h"
-#include "vyrui/resourcemanager.h"
+#include "../vyrcore/Types.h"
+#include "../vyrcore/threads.h"
+#include "controls.h"
+#include "pictor.h"
+#include "resourcemanager.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vyrcore/Types.h"
-#include "vyrcore/bundle.h"
+#include "../vyrcore/Types.h"
+#include "../vyrcore/bundle.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

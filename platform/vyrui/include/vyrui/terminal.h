@@ -31,7 +31,7 @@
 
 #include <termios.h>
 
-#include "vyrui/dialog.h"
+#include "dialog.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

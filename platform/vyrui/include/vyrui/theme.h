@@ -18,8 +18,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "vyrcore/utility.h"
-#include "vyrui/pictor.h"
+#include "../vyrcore/utility.h"
+#include "pictor.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

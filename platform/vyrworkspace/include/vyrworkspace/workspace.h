@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "vyrcore/Types.h"
-#include "vyrcore/proplist.h"
-#include "vyrui/dialog.h"
-#include "vyrui/pictor.h"
+#include "../vyrcore/Types.h"
+#include "../vyrcore/proplist.h"
+#include "../vyrui/dialog.h"
+#include "../vyrui/pictor.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 

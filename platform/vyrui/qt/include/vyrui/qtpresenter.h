@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "vyrui/dialog.h"
+#include "dialog.h"
 
 class QDialog;
 class QWidget;

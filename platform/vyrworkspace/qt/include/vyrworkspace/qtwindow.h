@@ -18,9 +18,9 @@
 
 #include <QMainWindow>
 
-#include "vyrcore/Types.h"
-#include "vyrui/qtpresenter.h"
-#include "vyrworkspace/workspace.h"
+#include "../vyrcore/Types.h"
+#include "../vyrui/qtpresenter.h"
+#include "workspace.h"
 
 class QDockWidget;
 
