@@ -9,6 +9,26 @@ set(ORVO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvoAppFoundation)
 set(ORVO_BUILD_INCLUDEDIR ${PROJECT_BINARY_DIR}/include)
 file(REMOVE_RECURSE ${ORVO_BUILD_INCLUDEDIR})
 
+# Installs one of the desktop program's Qt libraries (the "desktop" component). In the library
+# folder it comes with its headers and unversioned link, for other programs to build on; in a
+# folder of its own (ORVO_DESKTOP_LIBDIR) it is the program's alone, and finds the other Qt
+# library beside it.
+function(orvo_install_desktop_library inTarget)
+  if(NOT ORVO_INSTALL)
+    return()
+  endif()
+  if(ORVO_DESKTOP_LIBDIR STREQUAL CMAKE_INSTALL_LIBDIR)
+    install(TARGETS ${inTarget} LIBRARY DESTINATION ${ORVO_DESKTOP_LIBDIR}
+      COMPONENT desktop EXCLUDE_FROM_ALL)
+    install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${ORVO_INSTALL_INCLUDEDIR}
+      COMPONENT desktop EXCLUDE_FROM_ALL)
+  else()
+    install(TARGETS ${inTarget} LIBRARY DESTINATION ${ORVO_DESKTOP_LIBDIR} NAMELINK_SKIP
+      COMPONENT desktop EXCLUDE_FROM_ALL)
+    set_property(TARGET ${inTarget} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
+  endif()
+endfunction()
+
 # inTarget's public headers are the *.h files under inFolder, which lie in OrvoAppFoundation/
 # once installed (and in the build tree's copy of that layout).
 function(orvo_public_headers inTarget inFolder)

@@ -107,8 +107,10 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb() { echo "$debs/$1_${version}_$arch.deb"; }
 runtime=liborvoappfoundation$major
-packages=("$runtime" liborvoappfoundation-dev orvo-foundation)
-for p in "${packages[@]}" "$runtime-dbgsym" orvo-foundation-dbgsym; do
+packages=("$runtime" liborvoappfoundation-dev orvo-foundation orvo-encoder)
+dbgsym=("$runtime-dbgsym" orvo-foundation-dbgsym orvo-encoder-dbgsym)
+private=/usr/lib/$triplet/orvoappfoundation # the desktop program's Qt libraries
+for p in "${packages[@]}" "${dbgsym[@]}"; do
     [[ -f $(deb "$p") ]] || fail "no package $p: $(ls "$debs")"
 done
 
@@ -129,6 +131,9 @@ done
 # Each package's share: every file it holds is one of its own, and what must be there is.
 share_of() { # the package a file belongs to
     case $1 in
+        ."$private"/libOrvoAppFoundation-*-qt.so.*) echo orvo-encoder ;;
+        ./usr/bin/orvo-encoder | ./usr/share/orvo-encoder/strings/*.strings) echo orvo-encoder ;;
+        ./usr/share/man/man1/orvo-encoder.1.gz) echo orvo-encoder ;;
         ./usr/lib/"$triplet"/lib*.so.*) echo "$runtime" ;;
         ./usr/share/OrvoAppFoundation/*) echo "$runtime" ;;
         ./usr/include/OrvoAppFoundation/*.h) echo liborvoappfoundation-dev ;;
@@ -167,7 +172,11 @@ need orvo-foundation ./usr/bin/orvo-foundation
 need orvo-foundation ./usr/share/man/man1/orvo-foundation.1.gz
 need orvo-foundation ./usr/share/bash-completion/completions/orvo-foundation
 need orvo-foundation ./usr/share/zsh/vendor-completions/_orvo-foundation
-for p in "$runtime" orvo-foundation; do
+need orvo-encoder ./usr/bin/orvo-encoder
+need orvo-encoder ./usr/share/man/man1/orvo-encoder.1.gz
+need orvo-encoder ./usr/share/orvo-encoder/strings/en.strings
+for lib in vyrui-qt vyrworkspace-qt; do need orvo-encoder ".$private/libOrvoAppFoundation-$lib.so.$major"; done
+for p in "$runtime" orvo-foundation orvo-encoder; do
     dpkg-deb -c "$(deb "$p-dbgsym")" | awk '$1 !~ /^d/ { print $6 }' | grep -v '^./usr/lib/debug/' |
         grep -v "^./usr/share/doc/$p-dbgsym" && fail "$p-dbgsym holds more than debug symbols"
 done
@@ -178,6 +187,11 @@ for dep in libc6 libstdc++6 libboost-thread1 libicu libpugixml libsecret-1-0; do
     grep -q "$dep" <<<"$depends" || fail "$runtime does not depend on $dep: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "$runtime depends on development packages: $depends"
+grep -qi "qt" <<<"$depends" && fail "$runtime depends on Qt: $depends"
+encoder_depends=$(dpkg-deb -f "$(deb orvo-encoder)" Depends)
+for dep in "$runtime (>= $version)" libqt5widgets5; do
+    grep -qF "$dep" <<<"$encoder_depends" || fail "orvo-encoder does not depend on $dep: $encoder_depends"
+done
 tool_depends=$(dpkg-deb -f "$(deb orvo-foundation)" Depends)
 grep -q "$runtime (>= $version)" <<<"$tool_depends" || fail "orvo-foundation depends on: $tool_depends"
 grep -q -- "-dev" <<<"$tool_depends" && fail "orvo-foundation depends on development packages: $tool_depends"
@@ -204,6 +218,14 @@ for object in "${objects[@]}"; do
         fail "$object lacks full RELRO"
 done
 readelf -h "$sysroot/usr/bin/orvo-foundation" | grep -q 'DYN' || fail "the tool is not position-independent"
+# The desktop program finds its Qt libraries in its private folder by a run path of its own.
+dpkg -x "$(deb orvo-encoder)" "$sysroot"
+for object in "$sysroot/usr/bin/orvo-encoder" "$sysroot$private"/lib*.so.*.*; do
+    readelf -S "$object" | grep -qE '\.(symtab|debug_info)' && fail "$object is not stripped"
+    runpath=$(readelf -d "$object" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+    [[ $runpath == '$ORIGIN' || $runpath == '$ORIGIN/../lib/'"$triplet"/orvoappfoundation ]] ||
+        fail "$object has the run path '$runpath'"
+done
 export LD_LIBRARY_PATH=$sysroot/usr/lib/$triplet
 ldd "$sysroot/usr/bin/orvo-foundation" >"$work/ldd.log"
 grep -q "not found" "$work/ldd.log" && fail "the tool's libraries: $(cat "$work/ldd.log")"
@@ -221,6 +243,16 @@ HOME=$work/home-tool "$sysroot/usr/bin/orvo-foundation" queue "$work/home-tool/I
     >"$work/queue.log" 2>&1 || fail "the packaged tool's queue: $(cat "$work/queue.log")"
 cmp -s "$work/home-tool/Interview.mov" "$work/home-tool/Interview.mp4" ||
     fail "the packaged tool's queue wrote no copy: $(cat "$work/queue.log")"
+
+LD_LIBRARY_PATH=$sysroot/usr/lib/$triplet ldd "$sysroot/usr/bin/orvo-encoder" >"$work/ldd-encoder.log"
+grep -q "not found" "$work/ldd-encoder.log" && fail "orvo-encoder's libraries: $(cat "$work/ldd-encoder.log")"
+for lib in vyrui-qt vyrworkspace-qt; do
+    grep -qF "libOrvoAppFoundation-$lib.so.$major => $sysroot/usr/bin/../lib/$triplet/orvoappfoundation/" \
+        "$work/ldd-encoder.log" || fail "orvo-encoder does not load its $lib: $(cat "$work/ldd-encoder.log")"
+done
+out=$(HOME=$work/home-tool QT_QPA_PLATFORM=offscreen "$sysroot/usr/bin/orvo-encoder" --help 2>&1) ||
+    fail "the packaged orvo-encoder: $out"
+[[ $out == *"--preset"* ]] || fail "the packaged orvo-encoder's help: $out"
 
 # The consumer against the unpacked -dev package, both ways, and as a subproject.
 dpkg -x "$(deb liborvoappfoundation-dev)" "$sysroot"
@@ -241,7 +273,7 @@ ls "$work/consumer-subproject/OrvoAppFoundation/lib"/*_testing* >/dev/null 2>&1 
     fail "a subproject build also builds the test controls"
 run_consumer "$work/consumer-subproject/orvo-consumer" subproject
 
-for p in "${packages[@]}" "$runtime-dbgsym" orvo-foundation-dbgsym; do
+for p in "${packages[@]}" "${dbgsym[@]}"; do
     printf 'packaging: %-30s %6s KiB download, %6s KiB installed\n' "$p" \
         "$(($(stat -c %s "$(deb "$p")") / 1024))" "$(dpkg-deb -f "$(deb "$p")" Installed-Size)"
 done
