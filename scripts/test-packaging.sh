@@ -116,7 +116,7 @@ done
 
 # lintian: no error and no warning. An override needs its reason in a comment above it, and no
 # tag of an error may be overridden.
-lintian --fail-on error,warning --no-tag-display-limit "$debs"/*.changes >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --tag-display-limit 0 "$debs"/*.changes >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log"; fail "lintian"; }
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the above"
 for overrides in "$root"/debian/*lintian-overrides; do
