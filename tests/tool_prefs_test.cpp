@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,20 +192,27 @@ int LibraryReadOutcome(bool inAsNobody)
         })));
 }
 
+// The tool run to its end with inInChild run in its process just before it starts.
+ToolResult RunToolAfter(const std::function<int()>& inInChild,
+                        const std::vector<std::string>& inArgs)
+{
+    const fs::path dir = orvo::test::MakeTempDir("tool-after");
+    const pid_t child = orvo::test::StartTool(inArgs, dir / "out", dir / "err", inInChild);
+    ToolResult result;
+    result.status = orvo::test::ExitCode(orvo::test::WaitChild(child));
+    result.out = orvo::test::ReadFileBytes(dir / "out");
+    result.err = orvo::test::ReadFileBytes(dir / "err");
+    fs::remove_all(dir);
+    return result;
+}
+
 // The tool run as RunTool does, as an unprivileged user when inAsNobody.
 ToolResult RunToolAs(bool inAsNobody, const std::vector<std::string>& inArgs)
 {
     if (!inAsNobody || geteuid() != 0)
         return RunTool(inArgs);
-    const fs::path dir = orvo::test::MakeTempDir("as-nobody");
-    const pid_t child = orvo::test::StartTool(
-        inArgs, dir / "out", dir / "err",
-        [] { return setgid(kNobody) != 0 || setuid(kNobody) != 0 ? 120 : 0; });
-    ToolResult result;
-    result.status = orvo::test::ExitCode(orvo::test::WaitChild(child));
-    result.out = orvo::test::ReadFileBytes(dir / "out");
-    result.err = orvo::test::ReadFileBytes(dir / "err");
-    return result;
+    return RunToolAfter([] { return setgid(kNobody) != 0 || setuid(kNobody) != 0 ? 120 : 0; },
+                        inArgs);
 }
 
 TEST(Tool, SaysWhatTheStoreFoundAtThePreferenceFilesPath)
@@ -294,15 +303,25 @@ TEST(Tool, SaysWhatEachSaveDid)
     EXPECT_EQ(fresh.out, "IncrementOutputFilePath = true (unchanged in " + file + ")\n");
     EXPECT_FALSE(fs::exists(PrefsFile()));
 
+    const fs::path imported = orvo::test::TestHome() / "imported.plist";
+    orvo::test::WriteFileBytes(imported, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                         "<plist version=\"1.0\"><dict><key>Orvo</key><dict>"
+                                         "<key>WarnOnRemove</key><false/></dict></dict></plist>\n");
     struct Case
     {
         std::vector<std::string> args;
         bool saved;
-        std::string text; // what stands after the value or rectangle
+        std::string text; // how the line of output ends
     };
     const Case kCases[] = {
         {{"prefs", "set", "IdleTime", "7.5"}, true, " (saved in " + file + ")"},
         {{"prefs", "set", "IdleTime", "7.5"}, false, " (unchanged in " + file + ")"},
+        {{"prefs", "reset", "IdleTime"}, true, " (default) (saved in " + file + ")"},
+        {{"prefs", "reset", "IdleTime"}, false, " (default) (unchanged in " + file + ")"},
+        {{"prefs", "import", imported.string()}, true, " (saved in " + file + ")"},
+        {{"prefs", "import", imported.string()}, false, " (unchanged in " + file + ")"},
+        {{"prefs", "set", "--new", "Custom", "uint", "1"}, true, " (saved in " + file + ")"},
+        {{"prefs", "unset", "Custom"}, true, "removed Custom from " + file},
         {{"window", "set", "main", "1", "2", "3", "4"}, true, " (saved in " + file + ")"},
         {{"window", "set", "main", "1", "2", "3", "4"}, false, " (unchanged in " + file + ")"},
         {{"captions", "set", "false"}, true, " (saved in " + file + ")"},
@@ -310,7 +329,7 @@ TEST(Tool, SaysWhatEachSaveDid)
     };
     for (const Case& c : kCases)
     {
-        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
         struct stat before = {};
         stat(PrefsFile().c_str(), &before);
         const ToolResult text = RunTool(c.args);
@@ -322,7 +341,7 @@ TEST(Tool, SaysWhatEachSaveDid)
         EXPECT_EQ(after.st_ino == before.st_ino && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec,
                   !c.saved);
     }
-    std::vector<std::string> json = kCases[0].args;
+    std::vector<std::string> json = std::rbegin(kCases)->args; // unchanged again
     json.push_back("--json");
     EXPECT_EQ(nlohmann::json::parse(RunTool(json).out)["saved"], false);
 
@@ -341,5 +360,64 @@ TEST(Tool, SaysWhatEachSaveDid)
         EXPECT_EQ(failed.out, "");
     }
     EXPECT_TRUE(fs::is_directory(PrefsFile() / "blocker"));
+
+    // The same words from the user's save, whose file is the settings file.
+    const fs::path settings = PrefsFolder() / "OrvoNuvoprefs";
+    fs::remove_all(settings);
+    fs::create_directories(settings / "blocker");
+    const ToolResult user = RunTool({"user", "set", "alice"});
+    EXPECT_EQ(user.status, 1);
+    EXPECT_NE(
+        user.err.find("the current user did not reach " + settings.string() + ": Is a directory\n"),
+        std::string::npos)
+        << user.err;
+    EXPECT_EQ(user.out, "");
+}
+
+// A save that fails over a file the store read (here: the file is larger than the process may
+// write) says why, and leaves that file as it was, with no temporary file beside it.
+TEST(Tool, AFailedSaveOverTheFileLeavesItAsItWas)
+{
+    const std::string file = PrefsFile().string();
+    const ToolResult filler =
+        RunTool({"prefs", "set", "--new", "Filler", "string", std::string(8192, 'f')});
+    ASSERT_EQ(filler.status, 0) << filler.err;
+    ASSERT_EQ(RunTool({"prefs", "set", "IdleTime", "7.5"}).status, 0);
+    ASSERT_EQ(RunTool({"prefs", "set", "--new", "Custom", "uint", "1"}).status, 0);
+    const fs::path imported = orvo::test::TestHome() / "imported.plist";
+    ASSERT_EQ(RunTool({"prefs", "export", imported.string()}).status, 0);
+    ASSERT_EQ(RunTool({"prefs", "set", "WarnOnRemove", "false"}).status, 0);
+    const std::string before = orvo::test::ReadFileBytes(PrefsFile());
+    const auto entries = [] { return std::distance(fs::directory_iterator(PrefsFolder()), {}); };
+    const auto folderEntries = entries();
+
+    const std::pair<std::vector<std::string>, std::string> kChanges[] = {
+        {{"prefs", "set", "IdleTime", "9"}, "the new value of 'IdleTime'"},
+        {{"prefs", "unset", "Custom"}, "the removal of 'Custom'"},
+        {{"prefs", "reset", "IdleTime"}, "the default of 'IdleTime'"},
+        {{"prefs", "import", imported.string()}, "the imported preferences"},
+        {{"window", "set", "main", "5", "6", "7", "8"}, "the rectangle of the main window"},
+        {{"captions", "set", "false"}, "the new value of IncludeCaptionsOnImport"},
+    };
+    for (const auto& [args, what] : kChanges)
+    {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        // Files of up to 4 KiB: the output and its error, not the preference file.
+        const ToolResult r = RunToolAfter(
+            []
+            {
+                const rlimit limit{4096, 4096};
+                return signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0
+                           ? 120
+                           : 0;
+            },
+            args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "orvo-foundation: " + what + " did not reach " + file + ": File too large\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(orvo::test::ReadFileBytes(PrefsFile()), before);
+        EXPECT_EQ(entries(), folderEntries);
+    }
 }
 } // namespace
