@@ -41,7 +41,7 @@ double RunQueue(vyrui::ui::OS_Window& inParent, const std::vector<std::string>& 
     orvo::encoding::QueueOperation queue{
         [&encoded](orvo::encoding::SourceResult inResult)
         { encoded += inResult.outcome == orvo::encoding::EncodeOutcome::kEncoded ? 1 : 0; },
-        [&dialog] { return dialog.get(); }, 0, nullptr};
+        [&dialog] { return dialog.get(); }, 0, nullptr, {}};
     const auto began = std::chrono::steady_clock::now();
     auto batch = orvo::encoding::MakeQueueOperation(engine, inSources, queue);
     dialog = new Orvo::foundation::OrvoBatchProgressDialog(

@@ -1,3 +1,5 @@
+// EscapeControls (Escape.h): the controls of a text from outside written as escapes, one UTF-8
+// sequence at a time.
 #include "Escape.h"
 
 #include <cstdio>

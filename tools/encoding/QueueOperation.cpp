@@ -1,3 +1,5 @@
+// The encoding queue's batch operation (QueueOperation.h): its worker, a sub-operation for each
+// source that reports to the progress dialog, and the queue's title.
 #include "QueueOperation.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The main window of orvo-encoder (EncoderWindow.h): its queue, menus, Start under the progress
+// dialog, the log panel that follows the encoding log, and its placement kept in the preferences.
 #include "EncoderWindow.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The preferences window of orvo-encoder (PreferencesWindow.h): its controls loaded from the
+// store, each change saved at once, and its placement.
 #include "PreferencesWindow.h"
 
 #include <QDialogButtonBox>
