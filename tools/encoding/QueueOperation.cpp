@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "AppUtils.h"
 #include "vyrcore/string.h"
@@ -70,27 +71,40 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
                         progressed = [&ioQueue, index](std::uint64_t inDone, std::uint64_t inTotal)
                         { ioQueue.progressed(index, inDone, inTotal); };
                     }
-                    std::promise<SourceResult> ended;
-                    std::future<SourceResult> result = ended.get_future();
-                    const auto encode = Tarn::BatchOperation::Make(
+                    // The promise goes with the sub-operation's work: a sub-operation that the
+                    // dialog never starts (the queue was cancelled first) drops it unkept.
+                    auto ended = std::make_shared<std::promise<SourceResult>>();
+                    std::future<SourceResult> result = ended->get_future();
+                    Tarn::IBatchOperationRef encode = Tarn::BatchOperation::Make(
                         "encode",
-                        [&](Tarn::BatchOperation::Progress& ioEncode)
+                        [&, ended = std::move(ended)](Tarn::BatchOperation::Progress& ioEncode)
                         {
                             try
                             {
-                                ended.set_value(
+                                ended->set_value(
                                     ioEngine.Run(source, SubOperationControl(ioEncode, ioQueue.rate,
                                                                              progressed)));
                             }
                             catch (...)
                             {
-                                ended.set_exception(std::current_exception());
+                                ended->set_exception(std::current_exception());
                             }
                         });
                     const bool completed = ioQueue.dialog()->BeginSubOperationSync(encode);
                     // After a cancel the copy stops at its next chunk and removes its
-                    // temporary file; its result says what it did.
-                    ioQueue.record(result.get());
+                    // temporary file; its result says what it did. The last owner of the
+                    // sub-operation waits for its thread.
+                    encode = nullptr;
+                    std::optional<SourceResult> ending;
+                    try
+                    {
+                        ending = result.get();
+                    }
+                    catch (const std::future_error&)
+                    {
+                        break; // never started, so nothing of this source was done
+                    }
+                    ioQueue.record(std::move(*ending));
                     if (!completed)
                         break;
                 }
