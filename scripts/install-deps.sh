@@ -15,7 +15,7 @@ declare -A sets=(
              libboost-thread-dev libboost-system-dev libboost-chrono-dev
              libpugixml-dev libicu-dev libsecret-1-dev libcli11-dev nlohmann-json3-dev
              libncurses-dev"
-    [test]="git libgtest-dev libgmock-dev libbenchmark-dev
+    [test]="git libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
             gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
             dpkg-dev debhelper lintian file doxygen clang libclang-rt-14-dev
             xvfb xdotool openbox x11-utils imagemagick"
