@@ -47,6 +47,7 @@ constexpr std::u16string_view kStampSeparator = u" : ";
 // four digits (the pattern's "%Y" would make the stamp narrower or wider): as wide as a real
 // stamp, and plainly not one (no month 00 or hour 00 on a 12-hour clock).
 constexpr const char* kUnknownTimeStamp = "00/00/0000 00:00:00 AM";
+constexpr std::size_t kStampUnits = std::char_traits<char>::length(kUnknownTimeStamp);
 
 // Both locks are made on first use (thread-safe initialisation of a local static) and are
 // never destroyed, so that a write from a thread still running at process exit finds them.
@@ -91,32 +92,71 @@ std::string GetTimeStampForTime(std::int64_t inTime)
     return std::move(stream).str();
 }
 
+// The stamp of inTime, formatted once for each second: entries come many a second, and each
+// of them would otherwise pay for the locale's formatting. One per thread, so that threads
+// writing at once share nothing here.
+const std::string& CachedTimeStamp(std::int64_t inTime)
+{
+    thread_local std::int64_t sTime = 0;
+    thread_local std::string sStamp;
+    if (sStamp.empty() || sTime != inTime)
+    {
+        sStamp = GetTimeStampForTime(inTime);
+        sTime = inTime;
+    }
+    return sStamp;
+}
+
 UTF16String TimeStampText(std::int64_t inTime)
 {
-    return vyrcore::string::AsciiToUTF16(GetTimeStampForTime(inTime));
+    return vyrcore::string::AsciiToUTF16(CachedTimeStamp(inTime));
 }
 
 // Appends code units to outBytes as little-endian bytes, whatever the machine's byte order.
 void AppendUnits(std::string& outBytes, std::u16string_view inUnits)
 {
-    for (char16_t unit : inUnits)
+    const std::size_t at = outBytes.size();
+    outBytes.resize(at + 2 * inUnits.size());
+    char* out = outBytes.data() + at;
+    for (const char16_t unit : inUnits)
     {
-        outBytes.push_back(static_cast<char>(unit & 0xFF));
-        outBytes.push_back(static_cast<char>(unit >> 8));
+        *out++ = static_cast<char>(unit & 0xFF);
+        *out++ = static_cast<char>(unit >> 8);
+    }
+}
+
+// Appends ASCII text to outBytes as little-endian UTF-16 code units.
+void AppendAscii(std::string& outBytes, std::string_view inText)
+{
+    const std::size_t at = outBytes.size();
+    outBytes.resize(at + 2 * inText.size()); // the high bytes are the zeros resize adds
+    char* out = outBytes.data() + at;
+    for (const char c : inText)
+    {
+        *out = c;
+        out += 2;
     }
 }
 
 // The bytes of one record: a line end, optionally the stamp and its separator, the text.
-std::string RecordBytes(const UTF16String& inText, bool inAddTimeStamp, std::int64_t inTime)
+// outBytes: where they are appended.
+void AppendRecordBytes(std::string& outBytes, const UTF16String& inText, bool inAddTimeStamp,
+                       std::int64_t inTime)
 {
-    std::string bytes;
+    std::string& bytes = outBytes;
     AppendUnits(bytes, std::u16string_view(&kLineEnd, 1));
     if (inAddTimeStamp)
     {
-        AppendUnits(bytes, TimeStampText(inTime != 0 ? inTime : Now()));
+        AppendAscii(bytes, CachedTimeStamp(inTime != 0 ? inTime : Now()));
         AppendUnits(bytes, kStampSeparator);
     }
     AppendUnits(bytes, inText);
+}
+
+std::string RecordBytes(const UTF16String& inText, bool inAddTimeStamp, std::int64_t inTime)
+{
+    std::string bytes;
+    AppendRecordBytes(bytes, inText, inAddTimeStamp, inTime);
     return bytes;
 }
 
@@ -319,12 +359,8 @@ bool LogFile::OpenLogFile(const UTF16String& inPath, bool inAppend)
     {
         if (inPath.empty())
             throw file_exception(inPath, "the log file has no path");
-        if (inAppend)
-        {
-            if (!mFile->Exists())
-                mFile->Create(false);
-        }
-        else
+        // The stream creates a missing file for appending (private, as Create makes it).
+        if (!inAppend)
         {
             if (mFile->Exists())
                 mFile->Delete();
@@ -407,9 +443,10 @@ void LogFile::WriteHelper(const UTF16String& inText, bool inAddTimeStamp, std::i
         // an odd byte: one padding byte puts this record on a code-unit boundary again, so
         // that it and every later record read as written.
         std::string bytes;
+        bytes.reserve(2 + 2 * (1 + kStampUnits + kStampSeparator.size() + inText.size()));
         if (mStream->GetLength() % 2 != 0)
             bytes.push_back('\0');
-        bytes += RecordBytes(inText, inAddTimeStamp, inTime);
+        AppendRecordBytes(bytes, inText, inAddTimeStamp, inTime);
         mStream->Write(bytes.data(), bytes.size());
     }
     catch (const file_exception&)

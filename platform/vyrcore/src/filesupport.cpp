@@ -648,14 +648,12 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
         throw file_exception(mPath, "the stream can only write", EINVAL);
     mAppend = (inFlags & kAppend) != 0;
     // No O_TRUNC: opening keeps the file's content.
+    struct stat st;
     mFD = userfiles::OpenUsersFile(mPath, FileSystemPath(mPath),
                                    O_WRONLY | O_CREAT | O_NONBLOCK | (mAppend ? O_APPEND : 0),
-                                   kPrivateFileMode, userfiles::Use::kWrite);
+                                   kPrivateFileMode, userfiles::Use::kWrite, &st);
     if (!mFD)
         throw FileError(mPath, "cannot open for writing", errno);
-    struct stat st;
-    if (fstat(mFD.Get(), &st) != 0)
-        throw FileError(mPath, "cannot look at the file", errno);
     if (!S_ISREG(st.st_mode))
         throw file_exception(mPath, "not a regular file", EINVAL);
     if ((inFlags & kLock) != 0)

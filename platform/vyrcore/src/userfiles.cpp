@@ -88,24 +88,37 @@ std::string ResolveUsersPath(const UTF16String& inShownPath, const std::string& 
 }
 
 fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string& inPath,
-                               int inFlags, mode_t inMode, Use inUse)
+                               int inFlags, mode_t inMode, Use inUse, struct stat* outStat)
 {
-    const std::string path = ResolveUsersPath(inShownPath, inPath);
-    fileio::UniqueFD fd(open(path.c_str(), inFlags | O_NOFOLLOW | O_CLOEXEC, inMode));
-    if (!fd)
+    const int flags = inFlags | O_NOFOLLOW | O_CLOEXEC;
+    // The name itself first: it is most often no link, and then opening it is all there is to
+    // do. A link there makes O_NOFOLLOW refuse it (ELOOP), and only then are its links
+    // followed as the rule allows.
+    std::string path = inPath;
+    fileio::UniqueFD fd(open(path.c_str(), flags, inMode));
+    if (!fd && errno == ELOOP)
     {
-        if (errno == ELOOP)
+        path = ResolveUsersPath(inShownPath, inPath);
+        const int opened = open(path.c_str(), flags, inMode);
+        const int openError = errno;
+        fd = fileio::UniqueFD(opened);
+        errno = openError;
+        if (!fd && errno == ELOOP)
             throw filesupport::file_exception(
                 inShownPath, "a symbolic link appeared at " + path + " while it was opened",
                 ELOOP);
-        return fd;
     }
-    if (inUse == Use::kRead)
+    if (!fd)
+        return fd;
+    if (inUse == Use::kRead && outStat == nullptr)
         return fd;
     struct stat st;
     if (fstat(fd.Get(), &st) != 0)
         throw filesupport::FileError(inShownPath, "cannot look at the file", errno);
-    CheckUsersFile(inShownPath, st);
+    if (inUse == Use::kWrite)
+        CheckUsersFile(inShownPath, st);
+    if (outStat != nullptr)
+        *outStat = st;
     return fd;
 }
 } // namespace vyrcore::userfiles

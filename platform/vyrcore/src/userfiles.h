@@ -45,7 +45,9 @@ enum class Use
 // appears at the resolved name meanwhile (O_NOFOLLOW; O_CLOEXEC is added too). For kWrite, a
 // file it opens that belongs to another account is refused. Returns the descriptor, or an
 // empty one with errno set when the system refused the open (ENOENT and the like: the caller
-// words those); raises file_exception for what the rule refuses.
+// words those); raises file_exception for what the rule refuses. outStat, when given, receives
+// what fstat(2) says of the file opened.
 fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string& inPath,
-                               int inFlags, mode_t inMode, Use inUse);
+                               int inFlags, mode_t inMode, Use inUse,
+                               struct stat* outStat = nullptr);
 } // namespace vyrcore::userfiles
