@@ -85,11 +85,13 @@ public:
 // process.
 StationID MakeUniqueStationID(std::string_view inName);
 
-// An operation whose work is a function run on a thread of the operation's own. The work
-// reports through the Progress it is given and looks at IsCancelled to stop early; when it
-// returns (cancelled or not) the operation posts its completion message. Start runs the work
-// once; a later Start does nothing. The destructor asks the work to stop and waits for the
-// thread, unless it runs on that thread itself (its last handle released there).
+// An operation whose work is a function run on a thread other than the caller's, which runs
+// no other work meanwhile (a thread whose work has ended is kept a while for the work of the
+// next operation). The work reports through the Progress it is given and looks at IsCancelled
+// to stop early; when it returns (cancelled or not) the operation posts its completion
+// message. Start runs the work once; a later Start does nothing. The destructor asks the work
+// to stop and waits until it has ended and its completion is posted, unless it runs on the
+// work's thread itself (its last handle released there).
 class BatchOperation final : public IBatchOperation
 {
 public:
@@ -121,7 +123,6 @@ public:
 private:
     struct State;
     std::shared_ptr<State> mState;
-    std::thread mThread;
     std::atomic<bool> mStarted{false};
 };
 } // namespace Tarn
