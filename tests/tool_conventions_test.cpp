@@ -51,7 +51,13 @@ TEST(ToolConventions, EveryValueSaysWhereItComesFrom)
 
     // Its switch removed: the file's 5.0 is not used, and the tool says why.
     RunJson({"prefs", "set", "IdleTime", "5"});
-    RunJson({"prefs", "unset", "StartWhenIdle"});
+    const orvo::test::ToolResult unset = RunTool({"prefs", "unset", "StartWhenIdle"});
+    EXPECT_EQ(unset.status, 0) << unset.err;
+    EXPECT_NE(unset.err.find("IdleTime goes with StartWhenIdle: without it the application reads "
+                             "IdleTime as 2.0 (the default) from the next start on, and the "
+                             "file's 5.0 is replaced then"),
+              std::string::npos)
+        << unset.err;
     const json ignored = RunJson({"prefs", "get", "IdleTime"});
     EXPECT_EQ(ignored["source"], "ignored");
     EXPECT_EQ(ignored["value"], 2.0);
@@ -62,6 +68,7 @@ TEST(ToolConventions, EveryValueSaysWhereItComesFrom)
     const orvo::test::ToolResult path = RunTool({"prefs", "get", "OutputFilePath"});
     EXPECT_EQ(path.status, 0) << path.err;
     EXPECT_EQ(path.out, "OutputFilePath is not set\n");
+    EXPECT_EQ(RunJson({"prefs", "get", "OutputFilePath"})["type"], "string");
     const orvo::test::ToolResult typo = RunTool({"prefs", "get", "IdleTme"});
     EXPECT_EQ(typo.status, 1);
     EXPECT_NE(typo.err.find("(did you mean 'IdleTime'?)"), std::string::npos) << typo.err;
@@ -86,6 +93,34 @@ TEST(ToolConventions, AValueOfAnotherTypeIsIgnoredAndSaidSo)
                             "the file holds a string, and 'XMPExportOptions' holds a uint]\n"),
               std::string::npos)
         << text.out;
+}
+
+TEST(ToolConventions, EveryKindOfValueIsShownInFull)
+{
+    // What other programs may keep in the file: each kind without a typed read of its own.
+    orvo::test::WriteFile(
+        orvo::test::PrefsFile(),
+        orvo::test::OrvoFile("<key>Blob</key><data>\n\tAAEC\n\tAw==\n</data>"
+                             "<key>Huge</key><integer>18446744073709551615</integer>"
+                             "<key>Recent</key><array><integer>7</integer><string>a.mov</string>"
+                             "<array/><dict><key>At</key><date>2021-05-06T07:08:09Z</date></dict>"
+                             "</array>"
+                             "<key>Since</key><date>2020-01-02T03:04:05Z</date>"));
+    const json listed = RunJson({"prefs", "list"})["preferences"];
+    EXPECT_EQ(listed["Blob"]["value"], "AAECAw==");
+    EXPECT_EQ(listed["Since"]["value"], "2020-01-02T03:04:05Z");
+    EXPECT_EQ(listed["Huge"]["value"], 18446744073709551615ull);
+    EXPECT_EQ(listed["Recent"]["value"],
+              json::parse(R"([{"type":"uint","value":7},{"type":"string","value":"a.mov"},
+                              {"type":"array","value":[]},
+                              {"type":"list","value":{"At":{"type":"date",
+                                                            "value":"2021-05-06T07:08:09Z"}}}])"));
+    EXPECT_EQ(RunJson({"prefs", "get", "Recent"})["value"], listed["Recent"]["value"]);
+    const orvo::test::ToolResult text = RunTool({"prefs", "list"});
+    for (const char* line : {"Blob (data) = AAECAw== [set]\n", "Since (date) = 2020-01-02T03:04:05Z [set]\n",
+                             "Huge (integer) = 18446744073709551615 [set]\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("null"), std::string::npos) << text.out;
 }
 
 TEST(ToolConventions, ResetPutsOneDefaultBackOrNamesWhatTheFolderHolds)
@@ -221,6 +256,46 @@ TEST(ToolConventions, AKeyReadWithoutADefaultHasTheTypeTheLibraryReadsItIn)
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("'OutputFilePath' holds a string, not a uint"), std::string::npos)
         << wrong.err;
+}
+
+TEST(ToolConventions, AKeyAddedWithNewIsChangedWithoutItInTheTypeItHas)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* message; // part of standard error
+    };
+    const Case kCases[] = {
+        {{"prefs", "set", "MyKey", "a"}, 2, "give --new to add it"},
+        {{"prefs", "set", "--new", "MyKey", "string", "a"}, 0, ""},
+        {{"prefs", "set", "MyKey", "b"}, 0, ""},
+        {{"prefs", "set", "MyKey", "uint", "3"}, 2, "'MyKey' holds a string, not a uint"},
+        {{"prefs", "set", "Mykey", "c"}, 2, "give --new to add it"},
+        {{"prefs", "set", "--new", "Count", "uint", "3"}, 0, ""},
+        {{"prefs", "set", "Count", "x"}, 2, "'x' is not an unsigned 32-bit integer"},
+        {{"prefs", "set", "Count", "4"}, 0, ""},
+    };
+    for (const auto& c : kCases)
+    {
+        const orvo::test::ToolResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const vyrcore::proplist::PropList filed = orvo::test::ReadOrvo(orvo::test::PrefsFile());
+    std::u16string text;
+    std::uint32_t count = 0;
+    EXPECT_TRUE(filed.GetValue("MyKey", text) && text == u"b");
+    EXPECT_TRUE(filed.GetValue("Count", count) && count == 4);
+    EXPECT_FALSE(filed.Has("Mykey"));
+
+    // A kind the tool cannot write is named, and left alone.
+    orvo::test::WriteFile(orvo::test::PrefsFile(),
+                          orvo::test::OrvoFile("<key>Recent</key><array/>"));
+    const orvo::test::ToolResult array = RunTool({"prefs", "set", "Recent", "x"});
+    EXPECT_EQ(array.status, 2);
+    EXPECT_NE(array.err.find("'Recent' holds an array in the preference file"), std::string::npos)
+        << array.err;
 }
 
 TEST(ToolConventions, AUsageLogThatIsNoRegularFileIsRefusedAtOnce)

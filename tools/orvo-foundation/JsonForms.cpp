@@ -1,8 +1,10 @@
 // The JSON forms of JsonForms.h.
 #include "JsonForms.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "ValueChecks.h"
 
@@ -29,8 +31,17 @@ std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::str
     case ValueKind::kInteger:
     {
         std::int64_t value = 0;
-        if (!inList.GetValue(inKey, value))
-            result = {{"type", "integer"}, {"value", nullptr}};
+        std::string text;
+        std::uint64_t large = 0;
+        if (!inList.GetValue(inKey, value) && inList.GetKeptText(inKey, text))
+        {
+            // Above the signed range: a JSON number still; what no number holds, as its text.
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), large);
+            if (error == std::errc() && end == text.data() + text.size())
+                result = {{"type", "integer"}, {"value", large}};
+            else
+                result = {{"type", "integer"}, {"value", text}};
+        }
         else
             result = {{"type", value >= 0 && value <= 0xFFFFFFFFll ? "uint" : "integer"},
                       {"value", value}};
@@ -39,9 +50,9 @@ std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::str
     case ValueKind::kReal:
     {
         double value = 0;
-        if (!inList.GetValue(inKey, value))
+        if (std::string text; !inList.GetValue(inKey, value) && inList.GetKeptText(inKey, text))
         {
-            result = {{"type", "double"}, {"value", nullptr}};
+            result = {{"type", "double"}, {"value", text}};
             break;
         }
         // JSON has no infinities or NaN: those travel as text.
@@ -64,17 +75,33 @@ std::optional<nlohmann::json> ValueToJson(const PropList& inList, const std::str
     case ValueKind::kList:
         result = {{"type", "list"}, {"value", PropListToJson(*inList.GetSubList(inKey))}};
         break;
-    // Kept in the file as they are, without a typed form to show (so are an integer or a
-    // real above, when the typed read refuses them).
     case ValueKind::kArray:
-        result = {{"type", "array"}, {"value", nullptr}};
+    {
+        std::vector<PropList> items;
+        inList.GetArrayItems(inKey, items);
+        nlohmann::json values = nlohmann::json::array();
+        for (const PropList& item : items)
+            values.push_back(*ValueToJson(item, ""));
+        result = {{"type", "array"}, {"value", std::move(values)}};
         break;
+    }
+    // Data in base64 (the file's text without its line breaks), a date in ISO 8601 as the
+    // file holds it.
     case ValueKind::kData:
-        result = {{"type", "data"}, {"value", nullptr}};
+    {
+        std::string text;
+        inList.GetKeptText(inKey, text);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+        result = {{"type", "data"}, {"value", text}};
         break;
+    }
     case ValueKind::kDate:
-        result = {{"type", "date"}, {"value", nullptr}};
+    {
+        std::string text;
+        inList.GetKeptText(inKey, text);
+        result = {{"type", "date"}, {"value", text}};
         break;
+    }
     }
     return result;
 }

@@ -306,6 +306,25 @@ PrefValue ParsePrefValue(const std::string& inType, const std::string& inText)
     return U16(inText);
 }
 
+// The type of the value the preference file holds under inKey, or "" when it holds none (a
+// look: nothing is made or written). What the tool cannot set (a list, an array, data, a date,
+// an integer beyond 32 bits) is a usage error.
+std::string FiledType(const std::string& inKey)
+{
+    if (!vyrcore::string::IsValidUTF8(inKey))
+        return {};
+    LibraryLook look;
+    const std::optional<nlohmann::json> value = ValueToJson(Store()->GetFiledPrefs(), inKey);
+    if (!value)
+        return {};
+    const std::string type = (*value)["type"].get<std::string>();
+    if (type != "bool" && type != "uint" && type != "double" && type != "string")
+        UsageError("'" + inKey + "' holds " + (type == "array" || type == "integer" ? "an " : "a ") +
+                   type + " in the preference file, which 'prefs set' "
+                   "cannot write; 'prefs unset " + inKey + "' removes it");
+    return type;
+}
+
 void CheckKey(const std::string& inKey, bool inNewAllowed)
 {
     CheckUTF8("KEY", inKey);
@@ -380,7 +399,11 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
     if (!seen && IsKnownKey(key))
     {
         // A key the library reads without a default: not set is an answer, not a failure.
-        inOut.Emit({{"key", key}, {"type", nullptr}, {"value", nullptr}, {"source", "unset"}},
+        const std::string type = KnownType(key);
+        inOut.Emit({{"key", key},
+                    {"type", type.empty() ? nlohmann::json() : nlohmann::json(type)},
+                    {"value", nullptr},
+                    {"source", "unset"}},
                    key + " is not set");
         return;
     }
@@ -438,6 +461,29 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
     inOut.Emit(doc, key + " = " + JsonValueToText(doc) + SavedText(saved, path));
 }
 
+// A time that goes with the switch inSwitch is kept only beside it: without the switch the
+// library reads the time as its default at the next start, and the save after that puts the
+// default in its place. The removal of the switch says so for each time the file holds.
+void WarnOfTimesWithoutTheirSwitch(const Output& inOut, const FileState& inFile,
+                                   const std::string& inSwitch)
+{
+    for (const fdn::PrefKeyInfo& info : fdn::kPrefKeyTable)
+    {
+        if (info.switchKey != inSwitch)
+            continue;
+        const std::string time(info.name);
+        const std::optional<nlohmann::json> filed = ValueToJson(inFile.orvo, time);
+        const std::optional<nlohmann::json> fallback =
+            ValueToJson(fdn::CPreferences::GetDefaultPrefs(), time);
+        if (!filed || !fallback || *filed == *fallback)
+            continue;
+        inOut.Note(time + " goes with " + inSwitch + ": without it the application reads " +
+                   time + " as " + JsonValueToText(*fallback) + " (the default) from the next "
+                   "start on, and the file's " + JsonValueToText(*filed) +
+                   " is replaced then; 'prefs set " + inSwitch + " ...' keeps it");
+    }
+}
+
 void RunUnset(const Output& inOut, const KeyOptions& inOptions)
 {
     const std::string& key = inOptions.key;
@@ -452,6 +498,7 @@ void RunUnset(const Output& inOut, const KeyOptions& inOptions)
             Fail("the preference file " + path + " holds no '" + key + "'" +
                  DidYouMean(key, file.orvo.Keys()));
         Store()->RemovePref(key);
+        WarnOfTimesWithoutTheirSwitch(inOut, file, key);
     } // the library shuts down and saves the removal
     // Nothing to save means another process removed the key meanwhile: it is gone all the same.
     CheckSaved(fdn::CPreferences::GetLastSaveOutcome(), "the removal of '" + key + "'", path);
@@ -729,8 +776,13 @@ void AddPrefsCommands(Cli& ioCli)
         [set]
         {
             set->key = set->words.front();
-            CheckKey(set->key, set->isNew);
-            const std::string known = KnownType(set->key);
+            // A key added before (with --new) is in the file: a change of it needs no --new,
+            // and keeps the type it has there.
+            std::string filedType;
+            if (!set->isNew && !IsKnownKey(set->key))
+                filedType = FiledType(set->key);
+            CheckKey(set->key, set->isNew || !filedType.empty());
+            const std::string known = filedType.empty() ? KnownType(set->key) : filedType;
             std::string type = set->words.size() == 3 ? set->words[1] : known;
             if (set->words.size() == 3 && type != "bool" && type != "uint" && type != "double" &&
                 type != "string")
@@ -748,8 +800,8 @@ void AddPrefsCommands(Cli& ioCli)
     auto unset = std::make_shared<KeyOptions>();
     CLI::App* unsetCommand =
         ioCli.AddCommand(*prefs, "unset",
-                         "Remove one preference from the file (a default comes back at the next "
-                         "start)",
+                         "Remove one preference from the file ('prefs get KEY' then says what "
+                         "the application sees in its place)",
                          "  orvo-foundation prefs unset OutputFilePath\n");
     unsetCommand->add_option("KEY", unset->key, "Preference key")->required();
     ioCli.OnRun(

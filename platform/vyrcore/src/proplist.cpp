@@ -227,6 +227,45 @@ void PropList::SetSubList(std::string_view inKey, const PropList& inList)
         Impl::Store(*this, inKey, SubList(std::move(copy)));
 }
 
+bool PropList::GetKeptText(std::string_view inKey, std::string& outText) const
+{
+    return Impl::Look(*this, inKey,
+                      [&](const Value* inValue)
+                      {
+                          const std::string* text = nullptr;
+                          if (inValue == nullptr)
+                              return false;
+                          if (const auto* data = std::get_if<detail::Kept<ValueKind::kData>>(inValue))
+                              text = &data->mText;
+                          else if (const auto* date = std::get_if<detail::Kept<ValueKind::kDate>>(inValue))
+                              text = &date->mText;
+                          else if (const auto* integer = std::get_if<detail::Kept<ValueKind::kInteger>>(inValue))
+                              text = &integer->mText;
+                          else if (const auto* real = std::get_if<detail::Kept<ValueKind::kReal>>(inValue))
+                              text = &real->mText;
+                          if (text == nullptr)
+                              return false;
+                          outText = *text;
+                          return true;
+                      });
+}
+
+bool PropList::GetArrayItems(std::string_view inKey, std::vector<PropList>& outItems) const
+{
+    return Impl::Look(*this, inKey,
+                      [&](const Value* inValue)
+                      {
+                          const auto* array = inValue ? std::get_if<detail::ArrayBox>(inValue) : nullptr;
+                          if (array == nullptr)
+                              return false;
+                          std::vector<PropList> items(array->mArray->mItems.size());
+                          for (std::size_t i = 0; i < items.size(); ++i)
+                              Impl::StoreCopy(items[i], "", array->mArray->mItems[i]);
+                          outItems = std::move(items);
+                          return true;
+                      });
+}
+
 bool PropList::Has(std::string_view inKey) const
 {
     return Impl::Look(*this, inKey, [](const Value* inValue) { return inValue != nullptr; });

@@ -99,6 +99,15 @@ public:
     // GetOrCreateSubList), and a later save of the list fails.
     void SetSubList(std::string_view inKey, const PropList& inList);
 
+    // The values kept without a typed form, for showing them in full. GetKeptText gives the
+    // text of a data value (its base64, as the file holds it) or of a date (ISO 8601), and of an
+    // integer or real that the typed reads cannot hold; GetArrayItems gives an array's items in
+    // their order, each as the only entry of a list of its own, under the empty key, so that
+    // every read of this class applies to it. Both return false, leaving the output unchanged,
+    // when the key is missing or holds another kind.
+    bool GetKeptText(std::string_view inKey, std::string& outText) const;
+    bool GetArrayItems(std::string_view inKey, std::vector<PropList>& outItems) const;
+
     bool Has(std::string_view inKey) const;
     std::optional<ValueKind> Kind(std::string_view inKey) const;
     // True when the key existed.
