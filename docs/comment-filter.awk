@@ -6,7 +6,8 @@
 #   have no comment of their own documents each of them (a member group, with
 #   DISTRIBUTE_GROUP_DOC);
 # - the comment that opens the file documents the file, and also the class whose comment points
-#   to it ("see the top of this file"), so that the class's own page carries the overview;
+#   to it ("see the top of this file", "see the rules at the top of this file"), so that the
+#   class's own page carries the overview;
 # - text in angle brackets inside a comment is shown as written, not read as HTML.
 function is_comment(s) { return s ~ /^[ \t]*\/\/([^\/]|$)/ }
 function is_declaration(s) {
@@ -25,8 +26,8 @@ END {
         s = lines[i]
         if (is_comment(s)) {
             sub(/\/\//, "///", s)
-            if (i > opening && (sub(/ \(see the top of this file\)/, "", s) ||
-                                sub(/; see the top of this file\)/, ")", s))) {
+            if (i > opening && (sub(/ \(see [a-z ]*the top of this file\)/, "", s) ||
+                                sub(/; see [a-z ]*the top of this file\)/, ")", s))) {
                 print escape(s)
                 print "///"
                 for (j = 1; j <= opening; j++) {

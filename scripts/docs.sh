@@ -3,7 +3,8 @@
 #   scripts/docs.sh [OUTPUT_DIR]      (default build/docs; open OUTPUT_DIR/html/index.html)
 # Fails on any Doxygen warning, an undocumented public declaration among them, and when the
 # index does not lead to every page: its main page (docs/mainpage.md, made of the steps of
-# examples/consumer) links every class page and every platform type's page.
+# examples/consumer) links every class page and every platform type's page, and each class's
+# page holds its description (a header's opening text included where the class points to it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/docs}
@@ -85,11 +86,25 @@ for page in "$html"/*.html; do
 done
 ((${#unreached[@]} == 0)) || fail "pages the index does not lead to: ${unreached[*]}"
 main_links=$(grep -o 'href="[^"#:]*\.html' "$html/index.html" | sed 's/^href="//' | sort -u)
-for page in "$html"/class*.html "$html"/struct*.html "$html"/platform_*.html; do
+# Doxygen names a page made from a Markdown file md_ID.html.
+platform_html=("$html"/*platform_*.html)
+((${#platform_html[@]} == ${#platform_pages[@]})) ||
+    fail "${#platform_pages[@]} platform pages asked for, ${#platform_html[@]} made: ${platform_html[*]##*/}"
+classes=0
+for page in "$html"/class*.html "$html"/struct*.html "${platform_html[@]}"; do
     [[ -e $page ]] || continue
     page=$(basename "$page")
     [[ $page == *-members.html || $page == classes.html ]] && continue
+    if [[ $page == class*.html || $page == struct*.html ]]; then
+        ((++classes))
+        grep -q 'Detailed Description' "$html/$page" || fail "$page holds no description of its class"
+    fi
     grep -qxF "$page" <<<"$main_links" || fail "the main page does not link $page"
 done
+((classes > 0)) || fail "no class pages in $html"
+# A class whose comment points to its header's opening text carries that text on its own page:
+# no page but the headers' listings still says "see ... the top of this file".
+pointers=$(grep -l 'the top of this file' "$html"/*.html | grep -v '_source\.html$' || true)
+[[ -z $pointers ]] || fail "pages that point to the top of a file instead of holding its text: $pointers"
 grep -q "GenerateAutomaticFileName" "$html/index.html" || fail "the main page lacks the consumer's steps"
 echo "docs: $html/index.html (${#reached[@]} pages, all reachable from it)"
