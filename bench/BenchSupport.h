@@ -300,8 +300,13 @@ inline std::vector<std::string> MakeSourceFiles(const std::filesystem::path& inF
 }
 
 #ifdef ORVO_BENCH_BINARY_DIR
-// The orvo-foundation tool built beside the benchmarks.
-inline const char* const kTool = ORVO_BENCH_BINARY_DIR "/bin/orvo-foundation";
+// The orvo-foundation tool that the benchmarks run: the one built beside them, or the one that
+// ORVO_BENCH_TOOL names (the packaged tool, scripts/bench-package.sh).
+inline const char* const kTool = []
+{
+    const char* const named = std::getenv("ORVO_BENCH_TOOL");
+    return named != nullptr && *named != '\0' ? named : ORVO_BENCH_BINARY_DIR "/bin/orvo-foundation";
+}();
 
 // What a run of the tool took.
 struct ToolRun
