@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Checks what a build tree (or an installed prefix) holds against the project's hardening:
-#   scripts/check-hardening.sh DIR
-# Every program in DIR/bin and every shared library in DIR/lib must have
+# Checks what a build tree, an installed prefix or an unpacked package holds against the
+# project's hardening:
+#   scripts/check-hardening.sh DIR [LIBDIR...]
+# LIBDIR defaults to DIR/lib; an unpacked package names its multiarch folder (and a private one).
+# Every program in DIR/bin and every shared library in each LIBDIR must have
 #   - a run path made only of "$ORIGIN"-relative entries, none empty (an empty entry, as a
 #     doubled or trailing ":" makes, is the current folder to the loader),
 #   - full RELRO: a GNU_RELRO segment and immediate binding (BIND_NOW),
 # and the project's own code must be built with the stack protector and the checked string
-# and memory calls, which shows as imports of __stack_chk_fail and of the *_chk functions in
-# the foundation and the tool. (-fcf-protection leaves no mark to check: the linker drops the
-# IBT/SHSTK note when any object linked in, the C runtime's start files among them, lacks it.)
-# Uses hardening-check as well where it is installed.
+# and memory calls, which shows as imports of __stack_chk_fail in the foundation and the tool,
+# and of the *_chk functions in the tool. (The foundation's own copies all go through the
+# standard library's containers, whose sizes the compiler does not know, so it calls no checked
+# function even when built with _FORTIFY_SOURCE. -fcf-protection leaves no mark to check: the
+# linker drops the IBT/SHSTK note when any object linked in, the C runtime's start files among
+# them, lacks it.) Uses hardening-check as well where it is installed (devscripts), which also
+# checks that the tool is position-independent.
 set -euo pipefail
 dir=$1
+shift
+libdirs=("$@")
+((${#libdirs[@]})) || libdirs=("$dir/lib")
 status=0
 fail() { echo "check-hardening: $*" >&2; status=1; }
 
-mapfile -t elves < <(find "$dir/bin" "$dir/lib" -maxdepth 1 -type f \( -perm -u+x -o -name '*.so*' \) \
+mapfile -t elves < <(find "$dir/bin" "${libdirs[@]}" -maxdepth 1 -type f \( -perm -u+x -o -name '*.so*' \) \
     -exec sh -c 'head -c 4 "$1" | grep -q "ELF" && echo "$1"' _ {} \; 2>/dev/null | sort)
 ((${#elves[@]})) || { fail "no programs or libraries in $dir"; exit 1; }
 
@@ -34,20 +42,30 @@ for elf in "${elves[@]}"; do
     readelf -lW "$elf" | grep -q GNU_RELRO || fail "$elf: no RELRO segment"
 done
 
-for elf in "$dir"/lib/libOrvoAppFoundation.so "$dir"/bin/orvo-foundation; do
-    [[ -e $elf ]] || { fail "$elf is missing"; continue; }
+# The foundation's library file itself (a package holds it without its unversioned link).
+library=$(find "${libdirs[@]}" -maxdepth 1 -type f -name 'libOrvoAppFoundation.so*' | head -1)
+[[ -n $library ]] || fail "no libOrvoAppFoundation.so in ${libdirs[*]}"
+tool=$dir/bin/orvo-foundation
+[[ -f $tool ]] || fail "$tool is missing"
+for elf in ${library:+"$library"} "$tool"; do
+    [[ -f $elf ]] || continue
     imports=$(nm -D --undefined-only "$elf")
     grep -q '__stack_chk_fail' <<<"$imports" || fail "$elf: built without the stack protector"
-    grep -q '__[a-z_]*_chk' <<<"$imports" || fail "$elf: built without _FORTIFY_SOURCE"
+    [[ $elf != "$tool" ]] || grep -q '__[a-z0-9_]*_chk\b' <<<"${imports//__stack_chk_fail/}" ||
+        fail "$elf: built without _FORTIFY_SOURCE (no checked call)"
 done
 
 if command -v hardening-check >/dev/null; then
-    for elf in "$dir"/lib/libOrvoAppFoundation.so "$dir"/bin/orvo-foundation; do
-        hardening-check --nopie --nocfprotection "$elf" >/dev/null || {
-            hardening-check "$elf" >&2 || true
-            fail "$elf: hardening-check failed"
+    hardened() { # OPTIONS... FILE
+        [[ -f ${*: -1} ]] || return 0
+        hardening-check "$@" >/dev/null || {
+            hardening-check "${@: -1}" >&2 || true
+            fail "${*: -1}: hardening-check failed"
         }
-    done
+    }
+    # The library is no program (no PIE) and calls no checked function (see above).
+    [[ -n $library ]] && hardened --nopie --nofortify --nocfprotection "$library"
+    hardened --nocfprotection "$tool"
 fi
 
 ((status == 0)) && echo "check-hardening: ${#elves[@]} programs and libraries in $dir hardened, run paths \$ORIGIN-relative"

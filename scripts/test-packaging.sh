@@ -5,10 +5,11 @@
 #   examples/consumer built against that prefix with the README's pkg-config line, and run;
 # - the Debian packages, built by dpkg-buildpackage from a copy of the tree in build/deb
 #   (without the suites, DEB_BUILD_OPTIONS=nocheck): lintian, each package's share of the files,
-#   stripped objects without run paths, the dependencies, the ldconfig trigger; the runtime and
-#   tool packages unpacked into a throw-away root and the tool run from there; the consumer
-#   built against the unpacked -dev package through find_package and pkg-config, and with the
-#   source tree as a subproject.
+#   stripped objects without run paths and hardened as the build tree's
+#   (scripts/check-hardening.sh), the dependencies, the ldconfig trigger; the runtime and tool
+#   packages unpacked into a throw-away root and the tool run from there; the consumer built
+#   against the unpacked -dev package through find_package and pkg-config, and with the source
+#   tree as a subproject. scripts/bench-package.sh runs the tool's benchmarks on that root.
 # ORVO_JOBS sets the package build's parallel jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -226,6 +227,9 @@ for object in "$sysroot/usr/bin/orvo-encoder" "$sysroot$private"/lib*.so.*.*; do
     [[ $runpath == '$ORIGIN' || $runpath == '$ORIGIN/../lib/'"$triplet"/orvoappfoundation ]] ||
         fail "$object has the run path '$runpath'"
 done
+# The build tree's hardening check, on what the packages hold.
+"$root/scripts/check-hardening.sh" "$sysroot/usr" "$sysroot/usr/lib/$triplet" "$sysroot$private" ||
+    fail "the packaged programs and libraries are not hardened"
 export LD_LIBRARY_PATH=$sysroot/usr/lib/$triplet
 ldd "$sysroot/usr/bin/orvo-foundation" >"$work/ldd.log"
 grep -q "not found" "$work/ldd.log" && fail "the tool's libraries: $(cat "$work/ldd.log")"
