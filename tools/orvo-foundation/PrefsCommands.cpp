@@ -356,38 +356,85 @@ void RunPath(const Output& inOut)
                "folder: " + PrefsFolderPath() + "\nfile: " + PrefsFilePath() + "\nread: " + read);
 }
 
+// Prints a listing entry by entry as it is made, so that listing a large file takes the
+// memory of one entry beyond the loaded file, not that of the whole listing twice over: with
+// --json the document Emit would print for {"preferencesFile": PATH, "preferences": {KEY:
+// VALUE...}} (the keys given in order), else a line per entry.
+class ListingWriter
+{
+public:
+    explicit ListingWriter(const Output& inOut) : mJson(inOut.json)
+    {
+        if (mJson)
+            std::cout << "{\n  \"preferences\": {";
+    }
+
+    void Add(const std::string& inKey, const nlohmann::json& inValue, const std::string& inLine)
+    {
+        if (!mJson)
+        {
+            std::cout << inLine << "\n";
+            return;
+        }
+        std::string value = inValue.dump(2);
+        for (std::size_t at = value.find('\n'); at != std::string::npos;
+             at = value.find('\n', at + 5))
+            value.replace(at, 1, "\n    ");
+        std::cout << (mEmpty ? "\n    " : ",\n    ") << nlohmann::json(inKey).dump() << ": "
+                  << value;
+        mEmpty = false;
+    }
+
+    // inNoneLine: the text's line when there was no entry ("" for none).
+    void Finish(const std::string& inPath, const std::string& inNoneLine)
+    {
+        if (mJson)
+            std::cout << (mEmpty ? "}" : "\n  }") << ",\n  \"preferencesFile\": "
+                      << nlohmann::json(inPath).dump() << "\n}\n";
+        else if (mEmpty && !inNoneLine.empty())
+            std::cout << inNoneLine << "\n";
+    }
+
+private:
+    bool mJson;
+    bool mEmpty = true;
+};
+
 void RunList(const Output& inOut, const ListOptions& inOptions)
 {
     LibraryLook look;
-    const FileState file = LoadedFileStateTelling(inOut);
-    nlohmann::json values = nlohmann::json::object();
-    std::ostringstream text;
+    FileState file = LoadedFileStateTelling(inOut);
+    ListingWriter listing(inOut);
     if (inOptions.fileOnly)
     {
-        values = PropListToJson(file.orvo);
-        for (const auto& [key, typed] : values.items())
-            text << key << " (" << typed["type"].get<std::string>()
-                 << ") = " << JsonValueToText(typed) << "\n";
-        if (file.orvo.IsEmpty())
-            text << "(" << file.path << " holds no preferences)";
+        std::vector<std::string> keys = file.orvo.Keys();
+        std::sort(keys.begin(), keys.end());
+        for (const auto& key : keys)
+        {
+            const nlohmann::json typed = *ValueToJson(file.orvo, key);
+            listing.Add(key, typed,
+                        key + " (" + typed["type"].get<std::string>() +
+                            ") = " + JsonValueToText(typed));
+        }
     }
     else
     {
         std::set<std::string> keys;
-        for (const auto& key : file.orvo.Keys())
-            keys.insert(key);
-        for (const auto& key : fdn::CPreferences::GetDefaultPrefs().Keys())
-            keys.insert(key);
+        for (auto& key : file.orvo.Keys())
+            keys.insert(std::move(key));
+        for (auto& key : fdn::CPreferences::GetDefaultPrefs().Keys())
+            keys.insert(std::move(key));
         for (const auto& key : keys)
         {
             const std::optional<nlohmann::json> seen = SeenValue(file, key);
             if (!seen)
                 continue;
-            values[key] = *seen;
-            text << SeenText(key, *seen) << "\n";
+            listing.Add(key, *seen, SeenText(key, *seen));
         }
     }
-    inOut.Emit({{"preferencesFile", file.path}, {"preferences", values}}, text.str());
+    listing.Finish(file.path, inOptions.fileOnly && file.orvo.IsEmpty()
+                                  ? "(" + file.path + " holds no preferences)"
+                                  : std::string());
 }
 
 void RunGet(const Output& inOut, const KeyOptions& inOptions)
