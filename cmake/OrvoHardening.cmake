@@ -16,6 +16,8 @@ set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 set(CMAKE_INSTALL_RPATH_USE_LINK_PATH OFF)
 
 if(NOT ORVO_SANITIZE AND NOT ORVO_FUZZ)
+  # The compile commands let scripts/check-hardening.sh see that every compile has the flags.
+  set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
   add_compile_options(-fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
                       -fstack-clash-protection -fcf-protection)
   add_link_options(-Wl,-z,relro,-z,now)

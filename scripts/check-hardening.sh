@@ -42,6 +42,17 @@ for elf in "${elves[@]}"; do
     readelf -lW "$elf" | grep -q GNU_RELRO || fail "$elf: no RELRO segment"
 done
 
+# A build tree's compile commands show every compile with the four compile flags, which the
+# objects alone cannot all show (see above).
+if [[ -f $dir/compile_commands.json ]]; then
+    compiles=$(grep -c '"command":' "$dir/compile_commands.json" || true)
+    ((compiles > 0)) || fail "$dir/compile_commands.json lists no compile"
+    for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection -fcf-protection; do
+        missing=$(grep '"command":' "$dir/compile_commands.json" | grep -c -v -e " $flag " || true)
+        ((missing == 0)) || fail "$missing of $compiles compiles in $dir lack $flag"
+    done
+fi
+
 # The foundation's library file itself (a package holds it without its unversioned link).
 library=$(find "${libdirs[@]}" -maxdepth 1 -type f -name 'libOrvoAppFoundation.so*' | head -1)
 [[ -n $library ]] || fail "no libOrvoAppFoundation.so in ${libdirs[*]}"
