@@ -4,6 +4,10 @@
 // per start of each, and the median over the rounds of each command's time over the hello
 // world's, with its range. Judged: `version`, `prefs get KEY` and `--help` at most 2x.
 //
+// On a loaded machine the time of a start is mostly waiting for a processor, which falls on
+// both alike and pushes the ratios toward 1; the processor time (user and system) each start
+// took is printed beside them, with its ratio, the figure to look at then.
+//
 // Also printed: the shared objects each program has loaded at start (the dynamic loader's own
 // list, LD_TRACE_LOADED_OBJECTS), the loader and the vDSO included.
 //
@@ -16,7 +20,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +34,21 @@ namespace fs = std::filesystem;
 
 const std::string kHello = ORVO_BENCH_BINARY_DIR "/bin/orvo-bench-hello";
 
+// The processor time of the starts of each command line, by its first two words, and their
+// count.
+struct CpuTime
+{
+    double seconds = 0;
+    long starts = 0;
+};
+std::map<std::string, CpuTime> sCpu;
+
 // Runs inArgv (its first entry the program) with its output thrown away and inExtraEnv added
 // to the environment; its standard output when inCapture is set. Ends the program when the
-// command fails, since then nothing it measures means anything.
+// command fails, since then nothing it measures means anything. Adds the processor time it
+// took to ioCpu when given.
 std::string Run(const std::vector<std::string>& inArgv, bool inCapture = false,
-                const char* inExtraEnv = nullptr)
+                const char* inExtraEnv = nullptr, CpuTime* ioCpu = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& arg : inArgv)
@@ -71,11 +87,18 @@ std::string Run(const std::vector<std::string>& inArgv, bool inCapture = false,
         close(pipeFds[0]);
     }
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
     {
         std::fprintf(stderr, "%s failed\n", inArgv.size() > 1 ? inArgv[1].c_str() : argv[0]);
         std::exit(2);
+    }
+    if (ioCpu != nullptr)
+    {
+        ioCpu->seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        ++ioCpu->starts;
     }
     return output;
 }
@@ -113,9 +136,10 @@ int main()
     };
 
     std::vector<orvo::bench::SideBySide::Way> ways;
-    ways.push_back({"hello world", [] { Run({kHello}); }});
+    ways.push_back({"hello world", [] { Run({kHello}, false, nullptr, &sCpu["hello world"]); }});
     for (const Command& command : commands)
-        ways.push_back({command.label, [&command] { Run(command.args); }});
+        ways.push_back({command.label,
+                        [&command] { Run(command.args, false, nullptr, &sCpu[command.label]); }});
     const orvo::bench::SideBySide run(std::move(ways), 21, 0.25);
 
     std::printf("Start-up, side by side (21 rounds), median time per start\n");
@@ -126,6 +150,21 @@ int main()
     for (const Command& command : commands)
         run.PrintRatio((std::string(command.label) + " / hello world").c_str(), command.label,
                        "hello world", 2.0);
+    const auto cpuPerStart = [](const std::string& inName)
+    {
+        const CpuTime& cpu = sCpu[inName];
+        return cpu.starts == 0 ? 0.0 : cpu.seconds / static_cast<double>(cpu.starts);
+    };
+    const double helloCpu = cpuPerStart("hello world");
+    std::printf("\nProcessor time per start (user + system, mean of every start)\n");
+    std::printf("  %-40s %12.1f us\n", "hello world", helloCpu * 1e6);
+    for (const Command& command : commands)
+    {
+        const double cpu = cpuPerStart(command.label);
+        std::printf("  %-40s %12.1f us  = %.3f x hello world (target <= 2.00: %s)\n",
+                    command.label, cpu * 1e6, helloCpu > 0 ? cpu / helloCpu : 0.0,
+                    orvo::bench::Verdict(helloCpu > 0 ? cpu / helloCpu : 1e9, 2.0));
+    }
     std::printf("\nShared objects loaded at start: orvo-foundation %d, hello world %d\n",
                 SharedObjectsAtStart(tool), SharedObjectsAtStart(kHello));
 

@@ -52,6 +52,9 @@ function(orvo_library_properties target)
   # of the C library itself (a small stand-in) would not name it, yet its start-up and shut-down
   # run through it. Every library names the C library among the ones it needs.
   target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+  # A library's calls of its own exported functions are bound when it is linked, not looked up
+  # by name at every start; its data (the singletons among it) is still one object per process.
+  target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
 endfunction()
 
 # Only a library's interface is exported: its sources build with hidden symbols, its public
