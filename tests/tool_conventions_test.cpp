@@ -236,6 +236,10 @@ TEST(ToolConventions, EmptyNamesAndCrossedEdgesAreUsageErrors)
         {{"name", ""}, "SOURCE must not be empty"},
         {{"project", "open", ""}, "PATH must not be empty"},
         {{"window", "set", "main", "810", "620", "10", "20"}, "LEFT must not lie right of RIGHT"},
+        // A user's name becomes a folder's: the reason the user can act on.
+        {{"user", "set", std::string(300, 'a')},
+         "NAME is 300 bytes long, and a folder name holds at most 255"},
+        {{"user", "set", "b\xff"}, "NAME is not valid UTF-8 text"},
     };
     for (const auto& c : kCases)
     {
@@ -244,6 +248,45 @@ TEST(ToolConventions, EmptyNamesAndCrossedEdgesAreUsageErrors)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(orvo::test::PrefsFile()));
+}
+
+// A file or folder the library could not write is named, with the system's reason.
+TEST(ToolConventions, WriteErrorsNameThePathAndTheReason)
+{
+    RunJson({"prefs", "set", "IdleTime", "3"});
+    const fs::path folder = orvo::test::PrefsDir();
+    const fs::path log = folder / "OrvoEncodingLog.txt";
+    fs::remove(log);
+    fs::create_directory(log);
+    orvo::test::WriteFile(folder / "Presets", "a file");
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message; // standard error, whole
+    };
+    const Case kCases[] = {
+        {{"log", "write", "x"}, "the entry did not reach " + log.string() + ": Is a directory"},
+        {{"log", "write", "--where", "log,error", "x"},
+         "the entry did not reach " + log.string() + ": Is a directory"},
+        {{"log", "footer"}, "the block did not reach " + log.string() + ": Is a directory"},
+        {{"folders"}, "cannot make the presets folder " + (folder / "Presets").string() +
+                          ": a file stands where the folder should be"},
+    };
+    for (const auto& c : kCases)
+    {
+        const orvo::test::ToolResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.err, "orvo-foundation: " + c.message + "\n");
+    }
+    EXPECT_EQ(RunTool({"log", "write", "--where", "error", "x"}).status, 0);
+}
+
+TEST(ToolConventions, NoUserIsSaidOneWay)
+{
+    EXPECT_EQ(RunTool({"user", "get"}).out, "no current user\n");
+    EXPECT_EQ(RunTool({"user", "set", "alice"}).out, "current user: alice\n");
+    EXPECT_EQ(RunTool({"user", "set", ""}).out, "no current user\n");
+    EXPECT_EQ(RunTool({"user", "get"}).out, "no current user\n");
 }
 
 TEST(ToolConventions, AKeyReadWithoutADefaultHasTheTypeTheLibraryReadsItIn)

@@ -434,6 +434,7 @@ TEST(Tool, QueueRemovesTheTemporaryOfAKilledRunButNotOneInUse)
 
 TEST(Tool, DryRunAndNamePredictTheQueueAndTouchNothing)
 {
+    setenv("LC_ALL", "C", 1); // ASCII typography: "->"
     RunJson({"prefs", "set", "AppendPresetNameToFilename", "bool", "true"});
     const fs::path dir = orvo::test::MakeTempDir("media");
     orvo::test::WriteFileBytes(dir / "clip.mov", Pattern(100, 1));
@@ -461,6 +462,7 @@ TEST(Tool, DryRunAndNamePredictTheQueueAndTouchNothing)
 
 TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
 {
+    setenv("LC_ALL", "C", 1);
     const fs::path dir = orvo::test::MakeTempDir("media");
     const std::string forged = "a\n06.01.2024 03:05:00 PM : Encoded fake\x1b[2J.mov";
     orvo::test::WriteFileBytes(dir / forged, "bytes");
@@ -487,8 +489,9 @@ TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
         {"queue", (dir / "a.mov").string(), (dir / "b.mov").string(), "--rate", "1000000"});
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, (dir / "a.mov").string() + " -> " + (dir / "a.mp4").string() + "\n" +
-                         (dir / "b.mov").string() + " -> " + (dir / "b.mp4").string() +
+    // Its results on standard output with the same arrow as the dialog's.
+    EXPECT_EQ(r.out, (dir / "a.mov").string() + " \u2192 " + (dir / "a.mp4").string() + "\n" +
+                         (dir / "b.mov").string() + " \u2192 " + (dir / "b.mp4").string() +
                          "\n2 files encoded from mov(2)\n");
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "a.mp4"), Pattern(300000, 1));
     // Standard error is no terminal: the dialog writes its title and its lines. It samples the

@@ -51,8 +51,9 @@ void RunFolders(const Output& inOut, const FoldersOptions& inOptions)
             Fail(std::string("cannot make the ") + name + " folder: " + e.what());
         }
         if (!dir.Exists())
-            Fail(std::string("cannot make the ") + name + " folder " + U8(dir.FullPath()) +
-                 (reports.Empty() ? "" : " (" + reports.First() + ")"));
+            Fail(std::string("cannot make the ") + name + " folder " + U8(dir.FullPath()) + ": " +
+                 WhyNotMade(dir, reports.Empty() ? "the library could not make it"
+                                                 : reports.First()));
         doc[name] = U8(dir.FullPath());
         text += std::string(name) + ": " + U8(dir.FullPath()) + "\n";
     }

@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Cli.h"
 #include "OrvoAppFoundation.h"
@@ -44,19 +48,38 @@ void StartCore()
     fdn::CPreferences::SetReadOnly(true);
     const vyrcore::filesupport::Dir folder = fdn::CPreferences::GetSystemPrefsDir();
     fdn::CPreferences::SetReadOnly(false);
-    std::string reason = "the documents folder is not known";
-    if (!folder.IsEmpty())
-    {
-        try
-        {
-            folder.Create();
-        }
-        catch (const vyrcore::filesupport::filesystem_exception& e)
-        {
-            reason = e.Reason();
-        }
-    }
+    const std::string reason = folder.IsEmpty() ? "the documents folder is not known"
+                                                : WhyNotMade(folder, "the library could not make it");
     Fail("cannot make the preferences folder " + U8(folder.FullPath()) + ": " + reason);
+}
+
+std::string WhyNotMade(const vyrcore::filesupport::Dir& inFolder, const std::string& inFallback)
+{
+    try
+    {
+        inFolder.Create();
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        return e.Reason();
+    }
+    return inFallback;
+}
+
+std::string WhyNotAppendable(const std::string& inPath)
+{
+    const int fd = open(inPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        close(fd);
+        return {};
+    }
+    if (errno != ENOENT)
+        return errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
+    const std::string folder = std::filesystem::path(inPath).parent_path().string();
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "it cannot be made in " + folder + ": " + std::strerror(errno);
+    return {};
 }
 
 LibrarySession::LibrarySession()

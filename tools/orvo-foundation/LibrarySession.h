@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Preferences.h"
+#include "vyrcore/filesupport.h"
 
 namespace orvotool
 {
@@ -46,6 +47,14 @@ Orvo::foundation::CPreferences* Store();
 // The preferences folder and the current user's preference file, as the library names them.
 std::string PrefsFolderPath();
 std::string PrefsFilePath();
+
+// The library reports a file or folder it could not write without the system's reason; these
+// ask the system again, changing nothing. WhyNotMade: why inFolder cannot be made (a try of
+// its own), or inFallback when the try succeeds. WhyNotAppendable: why the file at inPath
+// cannot be opened for appending (a missing file: why it cannot be made in its folder), or ""
+// when it can.
+std::string WhyNotMade(const vyrcore::filesupport::Dir& inFolder, const std::string& inFallback);
+std::string WhyNotAppendable(const std::string& inPath);
 
 using SaveOutcome = Orvo::foundation::CPreferences::SaveOutcome;
 

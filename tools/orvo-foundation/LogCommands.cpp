@@ -254,6 +254,27 @@ int RunShow(const Output& inOut, const ShowOptions& inOptions)
     return 0;
 }
 
+// Fails naming each log file of inWhere that inWhat did not reach, with the system's reason.
+[[noreturn]] void FailForLogFiles(const std::string& inWhat, std::uint32_t inWhere)
+{
+    fdn::LogFile* log = Log();
+    std::string failed;
+    for (const auto& [bit, path] :
+         {std::pair{std::uint32_t{fdn::kWriteWhereLog}, U8(log->GetLogFilePath())},
+          std::pair{std::uint32_t{fdn::kWriteWhereErrorLog}, U8(log->GetErrorLogFilePath())}})
+    {
+        if ((inWhere & bit) == 0)
+            continue;
+        const std::string why = WhyNotAppendable(path);
+        if (!why.empty())
+            failed += (failed.empty() ? "" : "; ") + path + ": " + why;
+    }
+    Fail(inWhat + " did not reach " +
+         (failed.empty() ? std::string("every log file asked for (the library could not write "
+                                       "it; --verbose shows its reports)")
+                         : failed));
+}
+
 void RunWrite(const Output& inOut, const WriteOptions& inOptions)
 {
     fdn::LogFile* log = Log();
@@ -261,7 +282,7 @@ void RunWrite(const Output& inOut, const WriteOptions& inOptions)
     log->WriteToLog(U16(inOptions.text), inOptions.timestamp || inOptions.time.has_value(),
                     inOptions.where, inOptions.time.value_or(0));
     if (!reports.Empty())
-        Fail("the entry could not be written to every log file asked for");
+        FailForLogFiles("the entry", inOptions.where);
     inOut.Emit({{"written", inOptions.text}, {"where", WhereToJson(inOptions.where)}}, "");
 }
 
@@ -283,7 +304,7 @@ void RunBlock(const Output& inOut, Block inBlock, const WhereOptions& inOptions)
         break;
     }
     if (!reports.Empty())
-        Fail("the block could not be written to every log file asked for");
+        FailForLogFiles("the block", inOptions.where);
     inOut.Emit({{"where", WhereToJson(inOptions.where)}}, "");
 }
 

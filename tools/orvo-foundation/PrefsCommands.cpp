@@ -664,7 +664,16 @@ void RunReset(const Output& inOut, const ResetOptions& inOptions)
     }
     LibrarySession session;
     Reports reports;
-    if (Store()->ClearPreferences() != 0 || !reports.Empty())
+    int cleared = -1;
+    try
+    {
+        cleared = Store()->ClearPreferences();
+    }
+    catch (const vyrcore::filesupport::filesystem_exception& e)
+    {
+        Fail("the preferences folder " + folder + " was not deleted whole: " + e.Reason());
+    }
+    if (cleared != 0 || !reports.Empty())
         Fail("the preferences folder " + folder + " was not deleted" +
              (reports.Empty() ? std::string() : ": " + reports.First()));
     if (std::filesystem::exists(folder, error))

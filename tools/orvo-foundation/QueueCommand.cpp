@@ -366,12 +366,14 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
                      : std::string("Queue cancelled"),
                  kBoth);
     }
+    // The dialog's arrow, in ASCII where the locale is not UTF-8, as the dialog writes it.
+    const std::string arrow = vyrui::ui::LocaleIsUTF8() ? " \u2192 " : " -> ";
     for (const SourceResult& result : results)
     {
         if (result.outcome == EncodeOutcome::kFailed)
             inOut.Note(EscapeControls(result.source + ": " + result.error));
         else if (!inOut.json && result.outcome != EncodeOutcome::kCancelled)
-            std::cout << EscapeControls(result.source + " -> " + result.output) << "\n";
+            std::cout << EscapeControls(result.source + arrow + result.output) << "\n";
     }
 
     const std::string summary =

@@ -1,4 +1,6 @@
 // orvo-foundation user: the current cloud user, whose preference file the store uses.
+#include <climits>
+
 #include "Commands.h"
 #include "Preferences.h"
 #include "Tool.h"
@@ -21,8 +23,12 @@ struct SetOptions
 // Empty (no user) or a name the library takes for a user.
 void CheckUserName(const std::string& inName)
 {
-    if (!vyrcore::string::IsValidUTF8(inName) ||
-        (!inName.empty() && !fdn::CPreferences::IsUsableUserName(U16(inName))))
+    // The name becomes a folder's: the reasons a user can act on come first.
+    CheckUTF8("NAME", inName);
+    if (inName.size() > NAME_MAX)
+        UsageError("NAME is " + std::to_string(inName.size()) +
+                   " bytes long, and a folder name holds at most " + std::to_string(NAME_MAX));
+    if (!inName.empty() && !fdn::CPreferences::IsUsableUserName(U16(inName)))
         UsageError("NAME must be one plain folder name (not '.', '..', a name with '/' or a "
                    "control character, nor an entry of the preferences folder such as "
                    "'Presets'), or \"\" for no user");
@@ -36,7 +42,7 @@ void RunGet(const Output& inOut)
     user = Store()->GetCurrentUser();
     inOut.Emit({{"user", U8(user)}, {"lastLogin", U8(lastLogin)}},
                user.empty()
-                   ? "(no user)"
+                   ? "no current user"
                    : U8(user) + (lastLogin.empty() ? "" : " (last login " + U8(lastLogin) + ")"));
 }
 
@@ -63,8 +69,8 @@ void RunSet(const Output& inOut, const SetOptions& inOptions)
     inOut.Emit({{"user", inOptions.name},
                 {"lastLogin", inOptions.lastLogin},
                 {"preferencesFile", prefsFile}},
-               "current user: " +
-                   (inOptions.name.empty() ? std::string("(none)") : inOptions.name));
+               inOptions.name.empty() ? std::string("no current user")
+                                      : "current user: " + inOptions.name);
 }
 } // namespace
 
