@@ -869,6 +869,124 @@ TEST(PropListFile, LoadRaisesFileErrorWithPathForMalformedFilesAndAddsNothing)
     }
 }
 
+// A document in the form a save writes is read straight from its text; the same document
+// spelled otherwise (here one more space in the <plist> tag) goes through the document tree.
+// Both must read every document alike: the same list, merged over what the list held, or the
+// same refusal with the list left as it was.
+TEST(PropListFile, TheSavedFormReadsAsAnyOtherSpellingOfTheSameDocument)
+{
+    const std::string empty = utils::SerializeToXML(PropList());
+    const std::string saved = empty.substr(0, empty.find("<dict/>"));
+    std::string other = saved;
+    other.insert(other.find("<plist") + 6, " ");
+    ASSERT_NE(other, saved);
+
+    const auto dict = [](const std::string& inBody)
+    { return "<dict>" + inBody + "</dict>\n</plist>\n"; };
+    std::string nested, tooDeep;
+    for (int i = 1; i < 256; ++i)
+        nested += "<key>k</key><dict>";
+    tooDeep = nested + "<key>k</key><dict>";
+    const auto close = [](std::string inOpen, int inCount)
+    {
+        for (int i = 0; i < inCount; ++i)
+            inOpen += "</dict>";
+        return inOpen;
+    };
+    // Large enough that every dict is counted first: out of order, a key twice, a big sub-list.
+    std::string large, sub;
+    for (int i = 30000; i-- > 0;)
+        large += "\t<key>key" + std::to_string(i % 20000) + "</key>\n\t<string>value &amp; " +
+                 std::to_string(i) + "</string>\n";
+    for (int i = 0; i < 3000; ++i)
+        sub += "<key>s" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    large += "<key>sub</key><dict>" + sub + "</dict><key>after</key><array><dict/></array>";
+
+    const std::string kTails[] = {
+        dict("<key>a&amp;b</key><string>x &lt; y &#x1F600; caf\xC3\xA9 &#233;</string>"),
+        dict("<key>lines</key><string>a\r\nb\rc\n</string><key>tab\tkey</key><true/>"),
+        dict("<key>big</key><integer>99999999999999999999</integer><key>plus</key>"
+             "<integer>+7</integer><key>spaced</key><integer> 5</integer><key>ref</key>"
+             "<integer>&#x31;2</integer><key>none</key><integer></integer>"),
+        dict("<key>huge</key><real>1e400</real><key>tiny</key><real>-1e-400</real><key>word</key>"
+             "<real>abc</real><key>inf</key><real>-infinity</real><key>nan</key><real>nan</real>"),
+        dict("<key>d</key><data>AAEC\n\tAwQ=</data><key>t</key><date>2024-01-01T00:00:00Z</date>"),
+        dict("<key>a</key><array>\n<true/><array/><dict><key>x</key><string/></dict>"
+             "<integer>1</integer><array><real>2.5</real></array></array>"),
+        dict("<key>e</key><dict/><key>f</key><array/><key>g</key><string></string>"
+             "<key>h</key><string/><key></key><false/>"),
+        dict("<key>b</key><true/><key>a</key><false/><key>b</key><integer>2</integer>"
+             "<key>s</key><dict><key>z</key><true/><key>y</key><true/><key>z</key><false/></dict>"),
+        dict("\n\t<key> k </key>\r\n <string>  </string>\n<key>kept</key><integer>3</integer>\n"),
+        dict(close(nested + "<key>leaf</key><dict/>", 255)),
+        dict(close(nested, 255)),
+        dict(large),
+        "<dict/>\n</plist>\n",
+        " \n<dict/>\n</plist>\n\n",
+        // Read through the tree: comments, CDATA, attributes, other spellings of end tags.
+        dict("<key>k</key><!-- c --><true/>"),
+        dict("<key>k</key><string> <![CDATA[a<b]]> </string>"),
+        dict("<key>k</key><string xml:space=\"preserve\">x</string>"),
+        dict("<key>k</key><string>x</string ><key>t</key><true />"),
+        // Refused by both.
+        dict(close(tooDeep + "<key>leaf</key><true/>", 256)),
+        dict(close(tooDeep, 256)),
+        dict(close(nested + "<key>leaf</key><array/>", 255)),
+        dict("<key>k</key><string>caf\xE9</string>"),
+        dict("<key>k</key><string>a&#0;b</string>"),
+        dict("<key>k</key><string>a\x01</string>"),
+        dict("<key>k</key><string>&nbsp;</string>"),
+        dict("<key>k</key><true>yes</true>"),
+        dict("<key>a</key><true/>stray"),
+        dict("<key>k</key>"),
+        dict("<true/>"),
+        dict("<key>k</key><string>a</strin>"),
+        dict("<key>k</key><integer>1</real>"),
+        dict("<key>k</key><color/>"),
+        dict("<key>k</key><dict><key>x</key><true/>"),
+        "<dict/>\n</plist>\n<dict/>",
+        "<dict/>\n</plist>trailing",
+        "<array/>\n</plist>\n",
+        "<dict>",
+        "",
+    };
+    for (const std::string& tail : kTails)
+    {
+        const std::string what = tail.substr(0, 80);
+        struct Read
+        {
+            bool ok = false;
+            PropList list;
+        };
+        const auto read = [&](const std::string& inPrologue)
+        {
+            Read result;
+            result.list.SetValue("kept", UTF16String(u"before"));
+            result.list.SetValue("zz", true);
+            try
+            {
+                utils::ParseXML(inPrologue + tail, result.list, false);
+                result.ok = true;
+            }
+            catch (const file_exception&)
+            {
+            }
+            return result;
+        };
+        const Read direct = read(saved);
+        const Read tree = read(other);
+        EXPECT_EQ(direct.ok, tree.ok) << what;
+        EXPECT_EQ(direct.list, tree.list) << what;
+        if (!direct.ok)
+        {
+            PropList untouched;
+            untouched.SetValue("kept", UTF16String(u"before"));
+            untouched.SetValue("zz", true);
+            EXPECT_EQ(direct.list, untouched) << what;
+        }
+    }
+}
+
 TEST(PropListFile, LoadReadsWhatOtherToolsWrite)
 {
     const std::string xml =

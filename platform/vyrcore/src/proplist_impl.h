@@ -580,6 +580,10 @@ namespace detail
 // so that a load from a file keeps one copy of the file's text in memory instead of two.
 void ParseXMLInPlace(char* ioXML, std::size_t inSize, PropList& ioList, bool inReplace);
 
+// What SerializeToXML writes before the root dict: the XML declaration, the document type and
+// the <plist> start tag.
+std::string_view XmlPrologue();
+
 // Dicts nested deeper than this are refused when reading and when writing, so that what a
 // save writes, a load reads back, and a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;

@@ -154,15 +154,16 @@ std::int64_t DecodeReference(const char* inText, std::size_t inSize, std::size_t
     return value;
 }
 
-// Appends character data to ioOut: references decoded (unless inCData), line ends normalised
+// Appends the inSize bytes of character data at inText to ioOut, inSpecial telling whether one
+// of them is special (see ScanText): references decoded (unless inCData), line ends normalised
 // (CR LF and a lone CR become LF, as XML prescribes), every character checked. The decoded
 // text never has more code units than its source, so the output is sized once.
 template <class String>
-void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node inNode)
+void AppendScanned(const char* inText, std::size_t inSize, bool inSpecial, bool inCData,
+                   String& ioOut, pugi::xml_node inNode)
 {
-    // Plain ASCII (the common case) is copied as it is.
-    bool special = false;
-    const std::size_t size = ScanText(inText, special);
+    const std::size_t size = inSize;
+    const bool special = inSpecial;
     if (size == 0)
         return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(inText);
@@ -218,6 +219,15 @@ void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node 
         }
     }
     ioOut.resize(static_cast<std::size_t>(out - ioOut.data()));
+}
+
+template <class String>
+void AppendText(const char* inText, bool inCData, String& ioOut, pugi::xml_node inNode)
+{
+    // Plain ASCII (the common case) is copied as it is.
+    bool special = false;
+    const std::size_t size = ScanText(inText, special);
+    AppendScanned(inText, size, special, inCData, ioOut, inNode);
 }
 
 // Compares a node name with a literal without a library call (names are checked for every
@@ -298,8 +308,29 @@ std::optional<double> NearestDouble(const std::string& inText)
     return value;
 }
 
-// Reads an <integer> or <real> into outValue: the typed value when the text is one, else the
-// text itself, kept (see Kept).
+// The value of an <integer> or <real> whose text, decoded, is inText: the typed value when the
+// text is one, else the text itself, kept (see Kept).
+template <class T, ValueKind K> void NumberFromText(std::string&& inText, Value& outValue)
+{
+    T value{};
+    bool outOfRange = false;
+    if (ParseNumber(inText.data(), inText.data() + inText.size(), value, outOfRange))
+    {
+        Emplace<T>(outValue, value);
+        return;
+    }
+    if constexpr (std::is_same_v<T, double>)
+    {
+        if (const auto nearest = outOfRange ? NearestDouble(inText) : std::nullopt)
+        {
+            Emplace<double>(outValue, *nearest);
+            return;
+        }
+    }
+    Emplace<Kept<K>>(outValue, Kept<K>{std::move(inText)});
+}
+
+// Reads an <integer> or <real> into outValue (see NumberFromText).
 template <class T, ValueKind K> void ReadNumber(pugi::xml_node inElement, Value& outValue)
 {
     T value{};
@@ -316,20 +347,7 @@ template <class T, ValueKind K> void ReadNumber(pugi::xml_node inElement, Value&
     }
     std::string text;
     CollectText(inElement, text);
-    if (ParseNumber(text.data(), text.data() + text.size(), value, outOfRange))
-    {
-        Emplace<T>(outValue, value);
-        return;
-    }
-    if constexpr (std::is_same_v<T, double>)
-    {
-        if (const auto nearest = outOfRange ? NearestDouble(text) : std::nullopt)
-        {
-            Emplace<double>(outValue, *nearest);
-            return;
-        }
-    }
-    Emplace<Kept<K>>(outValue, Kept<K>{std::move(text)});
+    NumberFromText<T, K>(std::move(text), outValue);
 }
 
 template <ValueKind K> void ReadKept(pugi::xml_node inElement, Value& outValue)
@@ -489,6 +507,339 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
         loaded.SortAndDropDuplicates();
     PropList::Impl::Merge(ioList, std::move(loaded));
 }
+// The end of the text at inText (the next '<', or inEnd when there is none), and in outSpecial
+// whether a byte before it is a control, non-ASCII, or '&' (see ScanText). One pass, sixteen
+// bytes at a time, for text whose end no zero byte marks.
+const char* TextBefore(const char* inText, const char* inEnd, bool& outSpecial)
+{
+    outSpecial = false;
+    const char* p = inText;
+#ifdef __SSE2__
+    const __m128i controls = _mm_set1_epi8(0x20);
+    const __m128i amps = _mm_set1_epi8('&');
+    const __m128i opens = _mm_set1_epi8('<');
+    for (; inEnd - p >= 16; p += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, opens)));
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(bytes, controls), _mm_cmpeq_epi8(bytes, amps))));
+        if (open != 0)
+        {
+            const int first = std::countr_zero(open);
+            outSpecial = (special & ((1u << first) - 1)) != 0;
+            return p + first;
+        }
+        if (special != 0)
+        {
+            outSpecial = true;
+            break;
+        }
+    }
+#endif
+    for (; p < inEnd && *p != '<'; ++p)
+    {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b >= 0x80 || b == '&')
+        {
+            outSpecial = true;
+            break;
+        }
+    }
+    if (!outSpecial)
+        return p;
+    const void* open = std::memchr(p, '<', static_cast<std::size_t>(inEnd - p));
+    return open != nullptr ? static_cast<const char*>(open) : inEnd;
+}
+
+// A reader of the form SerializeToXML writes, straight from the text, without a document tree
+// (which takes about twice a file's size in memory): the writer's prologue, then elements of
+// the property-list kinds without attributes, whitespace between them and text without
+// comments, CDATA sections or processing instructions. What it reads it reads as the tree
+// reader below does (the same decoding of text and numbers, the same depth bound, the same
+// merge of a dict's entries). It refuses (Refused) anything else, well-formed or not, and the
+// document is then read through pugixml, which also gives the errors.
+class DirectReader
+{
+public:
+    struct Refused
+    {
+    };
+
+    DirectReader(const char* inBegin, const char* inEnd) : mPos(inBegin), mEnd(inEnd)
+    {
+        // A large document has its dicts counted first, so that each takes room for all its
+        // entries at once: a vector that doubles would hold up to three times its entries
+        // while it grows.
+        if (inEnd - inBegin > kCountFrom)
+            CountEntries();
+    }
+
+    // The entries of the root dict; refuses what does not end the document.
+    PropList::Impl ReadDocument()
+    {
+        SkipSpace();
+        PropList::Impl root;
+        if (Take("<dict>"))
+            root = ReadDictEntries(1);
+        else if (!Take("<dict/>"))
+            throw Refused{};
+        SkipSpace();
+        Expect("</plist>");
+        SkipSpace();
+        if (mPos != mEnd)
+            throw Refused{};
+        return root;
+    }
+
+private:
+    static constexpr std::ptrdiff_t kCountFrom = 256 << 10;
+
+    // The count of <key> in every dict, in the order the dicts open. Exact for every document
+    // this reader reads: its text holds no '<', so every one starts markup.
+    void CountEntries()
+    {
+        std::vector<std::size_t> open;
+        for (const char* p = mPos; p < mEnd; ++p)
+        {
+            p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(mEnd - p)));
+            if (p == nullptr)
+                break;
+            const std::string_view rest(
+                p, std::min<std::size_t>(static_cast<std::size_t>(mEnd - p), 7));
+            if (rest.starts_with("<key>"))
+            {
+                if (!open.empty())
+                    ++mDictSizes[open.back()];
+            }
+            else if (rest.starts_with("<dict>"))
+            {
+                open.push_back(mDictSizes.size());
+                mDictSizes.push_back(0);
+            }
+            else if (rest.starts_with("</dict>") && !open.empty())
+                open.pop_back();
+        }
+    }
+
+    void SkipSpace()
+    {
+        while (mPos < mEnd && (*mPos == ' ' || *mPos == '\n' || *mPos == '\t' || *mPos == '\r'))
+            ++mPos;
+    }
+
+    template <std::size_t N> bool Take(const char (&inLiteral)[N])
+    {
+        if (static_cast<std::size_t>(mEnd - mPos) < N - 1 ||
+            std::memcmp(mPos, inLiteral, N - 1) != 0)
+            return false;
+        mPos += N - 1;
+        return true;
+    }
+
+    template <std::size_t N> void Expect(const char (&inLiteral)[N])
+    {
+        if (!Take(inLiteral))
+            throw Refused{};
+    }
+
+    // Appends the text before the next tag to ioOut, decoded.
+    template <class String> void ReadText(String& ioOut)
+    {
+        bool special = false;
+        const char* end = TextBefore(mPos, mEnd, special);
+        AppendScanned(mPos, static_cast<std::size_t>(end - mPos), special, false, ioOut,
+                      pugi::xml_node());
+        mPos = end;
+    }
+
+    template <class T, ValueKind K, std::size_t N>
+    void ReadNumber(Value& outValue, const char (&inEndTag)[N])
+    {
+        bool special = false;
+        const char* end = TextBefore(mPos, mEnd, special);
+        T value{};
+        bool outOfRange = false;
+        if (!special && ParseNumber(mPos, end, value, outOfRange))
+            Emplace<T>(outValue, value);
+        else
+        {
+            std::string text;
+            AppendScanned(mPos, static_cast<std::size_t>(end - mPos), special, false, text,
+                          pugi::xml_node());
+            NumberFromText<T, K>(std::move(text), outValue);
+        }
+        mPos = end;
+        Expect(inEndTag);
+    }
+
+    template <ValueKind K, std::size_t N> void ReadKept(Value& outValue, const char (&inEndTag)[N])
+    {
+        ReadText(Emplace<Kept<K>>(outValue).mText);
+        Expect(inEndTag);
+    }
+
+    // A value inside a dict or array of depth inDepth.
+    void ReadValue(Value& outValue, int inDepth)
+    {
+        if (mEnd - mPos < 2 || *mPos != '<')
+            throw Refused{};
+        switch (mPos[1])
+        {
+        case 's':
+            if (Take("<string>"))
+            {
+                ReadText(Emplace<UTF16String>(outValue));
+                return Expect("</string>");
+            }
+            if (Take("<string/>"))
+            {
+                Emplace<UTF16String>(outValue);
+                return;
+            }
+            break;
+        case 'i':
+            if (Take("<integer>"))
+                return ReadNumber<std::int64_t, ValueKind::kInteger>(outValue, "</integer>");
+            break;
+        case 'r':
+            if (Take("<real>"))
+                return ReadNumber<double, ValueKind::kReal>(outValue, "</real>");
+            break;
+        case 't':
+            if (Take("<true/>"))
+            {
+                Emplace<bool>(outValue, true);
+                return;
+            }
+            break;
+        case 'f':
+            if (Take("<false/>"))
+            {
+                Emplace<bool>(outValue, false);
+                return;
+            }
+            break;
+        case 'd':
+            if (Take("<dict>"))
+            {
+                PropList& list = *Emplace<SubList>(outValue).mList;
+                PropList::Impl::Merge(list, ReadDictEntries(inDepth + 1));
+                return;
+            }
+            if (Take("<dict/>"))
+            {
+                CheckDepth(inDepth + 1);
+                Emplace<SubList>(outValue);
+                return;
+            }
+            if (Take("<data>"))
+                return ReadKept<ValueKind::kData>(outValue, "</data>");
+            if (Take("<date>"))
+                return ReadKept<ValueKind::kDate>(outValue, "</date>");
+            break;
+        case 'a':
+            if (Take("<array>"))
+                return ReadArrayItems(*Emplace<ArrayBox>(outValue).mArray, inDepth + 1);
+            if (Take("<array/>"))
+            {
+                CheckDepth(inDepth + 1);
+                Emplace<ArrayBox>(outValue);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        throw Refused{};
+    }
+
+    static void CheckDepth(int inDepth)
+    {
+        if (inDepth > kMaxDepth)
+            throw Refused{};
+    }
+
+    // After "<array>": its items and its end.
+    void ReadArrayItems(Array& outArray, int inDepth)
+    {
+        CheckDepth(inDepth);
+        while (true)
+        {
+            SkipSpace();
+            if (Take("</array>"))
+                return;
+            ReadValue(outArray.mItems.emplace_back(), inDepth);
+        }
+    }
+
+    // After "<dict>": its entries and its end. Its entries sorted, a key given twice keeping
+    // its last value, as ReadDict keeps them.
+    PropList::Impl ReadDictEntries(int inDepth)
+    {
+        CheckDepth(inDepth);
+        const std::size_t counted = mNextDict < mDictSizes.size() ? mDictSizes[mNextDict] : 0;
+        ++mNextDict;
+        PropList::Impl loaded;
+        loaded.mEntries.reserve(std::max(counted, kSmallDict));
+        loaded.mKeyBytes.reserve(128);
+        bool sorted = true;
+        while (true)
+        {
+            SkipSpace();
+            if (Take("</dict>"))
+                break;
+            Expect("<key>");
+            // Key bytes for the rest as long on average as those read so far.
+            if (loaded.mEntries.size() == kSmallDict && counted > kSmallDict)
+                loaded.mKeyBytes.reserve(loaded.mKeyBytes.size() / kSmallDict * counted + counted);
+            const std::size_t keyOffset = loaded.mKeyBytes.size();
+            ReadText(loaded.mKeyBytes);
+            const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
+            Expect("</key>");
+            SkipSpace();
+            Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value{}});
+            ReadValue(entry.mValue, inDepth);
+            if (sorted && loaded.mEntries.size() > 1 &&
+                !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+                sorted = false;
+        }
+        if (!sorted)
+            loaded.SortAndDropDuplicates();
+        return loaded;
+    }
+
+    const char* mPos;
+    const char* mEnd;
+    std::vector<std::size_t> mDictSizes;
+    std::size_t mNextDict = 0;
+};
+
+// Reads inXML through DirectReader into ioList when it is in the writer's form; false, with
+// ioList untouched, when it is not.
+bool ReadDirectly(std::string_view inXML, PropList& ioList)
+{
+    const std::string_view prologue = XmlPrologue();
+    if (!inXML.starts_with(prologue))
+        return false;
+    PropList::Impl root;
+    try
+    {
+        root = DirectReader(inXML.data() + prologue.size(), inXML.data() + inXML.size())
+                   .ReadDocument();
+    }
+    catch (const DirectReader::Refused&)
+    {
+        return false;
+    }
+    catch (const filesupport::file_exception&)
+    {
+        return false;
+    }
+    PropList::Impl::Merge(ioList, std::move(root));
+    return true;
+}
+
 // Whether inXML holds "<![CDATA[". Looks for the rare '[' rather than the '<' that starts
 // every element.
 bool HasCDataSection(std::string_view inXML)
@@ -508,6 +859,8 @@ void ParseXMLInPlace(char* ioXML, std::size_t inSize, PropList& ioList, bool inR
 {
     if (inReplace)
         ioList.Clear();
+    if (ReadDirectly(std::string_view(ioXML, inSize), ioList))
+        return;
 
     // References and line ends are decoded by AppendText; whitespace-only text is kept when it
     // is all an element holds, so a string of spaces is not read as an empty one. Next to a
@@ -549,6 +902,10 @@ namespace utils
 {
 void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
 {
+    if (inReplace)
+        ioList.Clear();
+    if (ReadDirectly(inXML, ioList))
+        return;
     // pugixml would copy the text all the same, to parse the copy in place.
     std::string copy(inXML);
     ParseXMLInPlace(copy.data(), copy.size(), ioList, inReplace);

@@ -306,6 +306,11 @@ void WriteArray(XmlOut& ioOut, const Array& inArray, int inDepth)
 }
 } // namespace
 
+std::string_view detail::XmlPrologue()
+{
+    return kHeader;
+}
+
 namespace utils
 {
 std::string SerializeToXML(const PropList& inList)
