@@ -170,8 +170,18 @@ TEST_F(ToolCredential, PrefsCommandsNeverShowADeclaredCredentialsValue)
                   std::string::npos)
             << r.err;
     }
+    // get answers once, and for a value in the secure store alone too.
+    const ToolResult get = RunTool({"prefs", "get", kToken, "--credential-name", kToken});
+    EXPECT_EQ(get.status, 1);
+    EXPECT_EQ(std::count(get.err.begin(), get.err.end(), '\n'), 1) << get.err;
     // Without the declaration the tool cannot know, and the value is an ordinary preference.
     EXPECT_EQ(RunTool({"prefs", "get", kToken}).out, "older-value (set)\n");
+    ASSERT_EQ(RunTool({"credential", "check", kToken}).status, 0); // moves it into the store
+    const ToolResult stored = RunTool({"prefs", "get", kToken, "--credential-name", kToken});
+    EXPECT_EQ(stored.status, 1);
+    EXPECT_EQ(stored.err, "orvo-foundation: CloudToken is a credential: its value is kept in the "
+                          "secure store and never shown ('credential check CloudToken' says "
+                          "whether one is stored)\n");
 }
 
 TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
@@ -200,6 +210,34 @@ TEST_F(ToolCredential, UnreachableStoreFailsWithItsOwnMessageAndLosesNothing)
     // came.
     EXPECT_TRUE(FileHolds(kToken));
     EXPECT_EQ(orvo::test::ReadFileBytes(PrefsFile()).find("newer-value"), std::string::npos);
+}
+
+// A store that does not answer: each command waits for it once, at its bound, and says on
+// standard error that it waits. A command that touches no credential is not held up.
+TEST_F(ToolCredential, AFrozenStoreIsWaitedForOnceAndSaidSo)
+{
+    ASSERT_EQ(RunTool({"credential", "set", kToken}, {}, "s3cret").status, 0);
+    const orvo::test::FrozenKeyring frozen;
+    const std::string kWaiting = "orvo-foundation: waiting for the secure store to answer";
+    for (const auto& [args, input] :
+         {std::pair{std::vector<std::string>{"--verbose", "credential", "check", kToken},
+                    std::string()},
+          std::pair{std::vector<std::string>{"--verbose", "credential", "set", kToken},
+                    std::string("newer")}})
+    {
+        const ToolResult r = RunTool(args, {}, input);
+        EXPECT_EQ(r.status, 1) << args[2] << ": " << r.err;
+        EXPECT_EQ(orvo::test::Occurrences(r.err, kWaiting), 1u) << r.err;
+        // One report of the store's bound (--verbose shows each), and the failure that names it.
+        EXPECT_EQ(orvo::test::Occurrences(r.err, "report: failed check \"secure store available\""),
+                  1u)
+            << r.err;
+        EXPECT_NE(r.err.find("the secure store cannot be reached"), std::string::npos) << r.err;
+        ExpectNotShown(r, "s3cret");
+    }
+    const ToolResult list = RunTool({"prefs", "list", "--credential-name", kToken});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err.find(kWaiting), std::string::npos) << list.err;
 }
 
 TEST_F(ToolCredential, BadInputIsRefusedBeforeAnythingIsStored)

@@ -3,10 +3,14 @@
 // machine can see it) and never printed.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -142,6 +146,42 @@ void EmitState(const Output& inOut, const std::string& inName, const UTF16String
                    (inUser.empty() ? std::string("no user") : "user " + U8(inUser)));
 }
 
+// While alive, says once on standard error that the secure store is being waited for, when it
+// has not answered within a second: a store that does not answer (each call gives up at its
+// own bound) is then not taken for a hung tool.
+class StoreWaitNote
+{
+public:
+    StoreWaitNote()
+        : mWatcher(
+              [this]
+              {
+                  std::unique_lock lock(mMutex);
+                  if (!mWake.wait_for(lock, std::chrono::seconds(1), [this] { return mDone; }))
+                      Output{}.Note("waiting for the secure store to answer (it is given a few "
+                                    "seconds)");
+              })
+    {
+    }
+    ~StoreWaitNote()
+    {
+        {
+            const std::lock_guard lock(mMutex);
+            mDone = true;
+        }
+        mWake.notify_one();
+        mWatcher.join();
+    }
+    StoreWaitNote(const StoreWaitNote&) = delete;
+    StoreWaitNote& operator=(const StoreWaitNote&) = delete;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mDone = false;
+    std::thread mWatcher;
+};
+
 [[noreturn]] void FailUnreachable(const Reports& inReports, const std::string& inAfter)
 {
     Fail("the secure store cannot be reached" +
@@ -163,7 +203,12 @@ void RunSet(const Output& inOut, const NameOptions& inOptions)
     fdn::CPreferences* store = Store();
     store->DeclareCredentialName(inOptions.name);
     const Reports reports;
-    if (!store->SetCredential(inOptions.name, value))
+    bool stored = false;
+    {
+        const StoreWaitNote waiting;
+        stored = store->SetCredential(inOptions.name, value);
+    }
+    if (!stored)
         FailUnreachable(reports, "; nothing was stored, and an older value of " + inOptions.name +
                                      " stays in the preference file, in the clear, until a "
                                      "store takes it");
@@ -183,19 +228,22 @@ int RunCheck(const Output& inOut, const NameOptions& inOptions)
     // Also moves a value that an earlier version left in the preference file.
     UTF16String value;
     const securestore::ScopedWipe wipeValue(value);
-    const bool found = store->GetCredential(inOptions.name, value);
-    switch (
-        securestore::GetSecureStore().Contains({fdn::kCredentialServiceName, user, inOptions.name}))
+    bool found = false;
     {
-    case securestore::Answer::kDone:
+        const StoreWaitNote waiting;
+        found = store->GetCredential(inOptions.name, value);
+    }
+    // The store that did not answer the lookup is not asked again: one wait per command.
+    if (!reports.Empty())
+        FailUnreachable(reports, found ? "; the value stays in the preference file" : "");
+    // What the lookup found came from the store, or moved into it from the file: stored.
+    if (found)
+    {
         EmitState(inOut, inOptions.name, user, true, "stored");
         return 0;
-    case securestore::Answer::kNotFound:
-        EmitState(inOut, inOptions.name, user, false, "not stored");
-        return kExitFailure;
-    default:
-        FailUnreachable(reports, found ? "; the value stays in the preference file" : "");
     }
+    EmitState(inOut, inOptions.name, user, false, "not stored");
+    return kExitFailure;
 }
 } // namespace
 

@@ -441,6 +441,13 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
 {
     const std::string& key = inOptions.key;
     LibraryLook look;
+    // A declared credential: one answer, whether or not the file still holds a value.
+    if (IsCredentialName(key))
+        Fail(LoadedFileState().orvo.Has(key)
+                 ? key + " is a credential: its value in the preference file is not shown "
+                         "('credential check " + key + "' moves it into the secure store)"
+                 : key + " is a credential: its value is kept in the secure store and never "
+                         "shown ('credential check " + key + "' says whether one is stored)");
     const FileState file = LoadedFileStateTelling(inOut);
     const std::optional<nlohmann::json> seen = SeenValue(file, key);
     if (!seen && IsKnownKey(key))
