@@ -141,6 +141,7 @@ share_of() { # the package a file belongs to
         ./usr/lib/"$triplet"/lib*.so) echo liborvoappfoundation-dev ;;
         ./usr/lib/"$triplet"/cmake/OrvoAppFoundation/*.cmake) echo liborvoappfoundation-dev ;;
         ./usr/lib/"$triplet"/pkgconfig/orvo-appfoundation.pc) echo liborvoappfoundation-dev ;;
+        ./usr/share/doc/liborvoappfoundation-dev/examples/consumer/*) echo liborvoappfoundation-dev ;;
         ./usr/bin/orvo-foundation) echo orvo-foundation ;;
         ./usr/share/man/man1/orvo-foundation.1.gz) echo orvo-foundation ;;
         ./usr/share/bash-completion/completions/orvo-foundation) echo orvo-foundation ;;
@@ -169,6 +170,9 @@ need liborvoappfoundation-dev ./usr/include/OrvoAppFoundation/Preferences.h
 need liborvoappfoundation-dev ./usr/include/OrvoAppFoundation/vyrcore/Types.h
 need liborvoappfoundation-dev "./usr/lib/$triplet/pkgconfig/orvo-appfoundation.pc"
 need liborvoappfoundation-dev "./usr/lib/$triplet/cmake/OrvoAppFoundation/OrvoAppFoundationConfig.cmake"
+for f in CMakeLists.txt consumer.cpp; do
+    need liborvoappfoundation-dev "./usr/share/doc/liborvoappfoundation-dev/examples/consumer/$f"
+done
 need orvo-foundation ./usr/bin/orvo-foundation
 need orvo-foundation ./usr/share/man/man1/orvo-foundation.1.gz
 need orvo-foundation ./usr/share/bash-completion/completions/orvo-foundation
