@@ -111,6 +111,18 @@ runtime=liborvoappfoundation$major
 packages=("$runtime" liborvoappfoundation-dev orvo-foundation orvo-encoder)
 dbgsym=("$runtime-dbgsym" orvo-foundation-dbgsym orvo-encoder-dbgsym)
 private=/usr/lib/$triplet/orvoappfoundation # the desktop program's Qt libraries
+
+# The package's own build: every compile with dpkg-buildflags' flags (hardening=+all, as
+# debian/rules asks) and the project's own on top of them (check-hardening.sh reads the
+# compile commands), whatever build type debhelper chose.
+tree=$debs/orvoappfoundation-$version
+obj=$tree/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
+[[ -f $obj/compile_commands.json ]] || fail "the package build wrote no compile commands"
+cxxflags=$(cd "$tree" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
+without=$(grep '"command":' "$obj/compile_commands.json" | grep -cvF -- " $cxxflags " || true)
+((without == 0)) || fail "$without compiles of the package build lack dpkg-buildflags' $cxxflags"
+"$root/scripts/check-hardening.sh" "$obj" "$obj/lib/$triplet" >"$work/hardening-build.log" 2>&1 ||
+    { cat "$work/hardening-build.log"; fail "the package build is not hardened"; }
 for p in "${packages[@]}" "${dbgsym[@]}"; do
     [[ -f $(deb "$p") ]] || fail "no package $p: $(ls "$debs")"
 done
