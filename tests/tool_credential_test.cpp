@@ -108,6 +108,49 @@ TEST_F(ToolCredential, SetStoresStandardInputAndCheckSaysSoWithoutTheValue)
     EXPECT_EQ(json::parse(other.out), (json{{"name", "Other"}, {"user", ""}, {"stored", false}}));
 }
 
+TEST_F(ToolCredential, ListNamesEveryUsersCredentialsAndDeleteRemovesTheCurrentUsersOne)
+{
+    ASSERT_EQ(RunTool({"credential", "set", kToken}, {}, "for-no-user").status, 0);
+    ASSERT_EQ(RunTool({"user", "set", "alice"}).status, 0);
+    ASSERT_EQ(RunTool({"credential", "set", kToken}, {}, "for-alice").status, 0);
+    ASSERT_EQ(RunTool({"credential", "set", "Other"}, {}, "other-value").status, 0);
+    const ToolResult list = RunTool({"credential", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "CloudToken (no user)\nCloudToken (user alice)\nOther (user alice)\n");
+    for (const char* value : {"for-no-user", "for-alice", "other-value"})
+        ExpectNotShown(list, value);
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case kCases[] = {
+        {{"credential", "delete", kToken}, 0, "CloudToken: removed for user alice\n"},
+        {{"credential", "check", kToken}, 1, "CloudToken: not stored for user alice\n"},
+        {{"credential", "delete", kToken}, 1,
+         "CloudToken: not stored for user alice; nothing removed\n"},
+        {{"credential", "delete", " "}, 2, ""},
+    };
+    for (const auto& c : kCases)
+    {
+        const ToolResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << ": " << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    // Another user's entry and the current user's others stay.
+    EXPECT_EQ(Stored(kToken), "for-no-user");
+    EXPECT_EQ(json::parse(RunTool({"credential", "list", "--json"}).out)["credentials"],
+              json::parse(R"([{"name":"CloudToken","user":""},{"name":"Other","user":"alice"}])"));
+
+    // An older value left in the preference file goes too.
+    ASSERT_EQ(RunTool({"user", "set", ""}).status, 0);
+    WriteOlderPrefsFile("Legacy", "older-value");
+    EXPECT_EQ(RunTool({"credential", "delete", "Legacy"}).status, 0);
+    EXPECT_FALSE(FileHolds("Legacy"));
+}
+
 TEST_F(ToolCredential, CheckMovesAnOlderValueOutOfThePreferenceFile)
 {
     WriteOlderPrefsFile(kToken, "older-value");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "Commands.h"
+#include "Escape.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/fileio.h"
@@ -28,6 +30,7 @@ namespace orvotool
 {
 namespace fdn = Orvo::foundation;
 namespace securestore = vyrcore::securestore;
+using orvo::encoding::EscapeControls;
 
 namespace
 {
@@ -245,6 +248,62 @@ int RunCheck(const Output& inOut, const NameOptions& inOptions)
     EmitState(inOut, inOptions.name, user, false, "not stored");
     return kExitFailure;
 }
+// Removes NAME of the current user from the secure store, and an older value under NAME from
+// the preference file; exits 0 when either held one and 1 when neither did.
+int RunDelete(const Output& inOut, const NameOptions& inOptions)
+{
+    LibrarySession session;
+    fdn::CPreferences* store = Store();
+    const UTF16String user = store->GetCurrentUser();
+    const std::string path = PrefsFilePath();
+    const Reports reports;
+    securestore::Answer answer = securestore::Answer::kUnavailable;
+    {
+        const StoreWaitNote waiting;
+        answer =
+            securestore::GetSecureStore().Remove({fdn::kCredentialServiceName, user, inOptions.name});
+    }
+    if (answer != securestore::Answer::kDone && answer != securestore::Answer::kNotFound)
+        FailUnreachable(reports, "; nothing was removed");
+    const bool inFile = store->GetFiledPrefs().Has(inOptions.name);
+    if (inFile)
+        store->RemovePref(inOptions.name);
+    const bool removed = answer == securestore::Answer::kDone || inFile;
+    const std::string who = user.empty() ? std::string("no user") : "user " + U8(user);
+    inOut.Emit({{"name", inOptions.name}, {"user", U8(user)}, {"removed", removed}},
+               inOptions.name + (removed ? ": removed for " + who
+                                         : ": not stored for " + who + "; nothing removed"));
+    return removed ? 0 : kExitFailure;
+}
+
+// The names and users of every credential in the secure store; never a value.
+void RunList(const Output& inOut)
+{
+    const Reports reports;
+    std::vector<securestore::ISecureStore::EntryName> entries;
+    securestore::Answer answer = securestore::Answer::kUnavailable;
+    {
+        const StoreWaitNote waiting;
+        answer = securestore::GetSecureStore().List(fdn::kCredentialServiceName, entries);
+    }
+    if (answer != securestore::Answer::kDone)
+        FailUnreachable(reports, "");
+    std::sort(entries.begin(), entries.end(), [](const auto& inA, const auto& inB)
+              { return std::tie(inA.user, inA.name) < std::tie(inB.user, inB.name); });
+    nlohmann::json listed = nlohmann::json::array();
+    std::string text;
+    for (const auto& entry : entries)
+    {
+        listed.push_back({{"name", entry.name}, {"user", U8(entry.user)}});
+        text += EscapeControls(entry.name) + " (" +
+                (entry.user.empty() ? std::string("no user")
+                                    : "user " + EscapeControls(U8(entry.user))) +
+                ")\n";
+    }
+    if (!text.empty())
+        text.pop_back();
+    inOut.Emit({{"credentials", listed}}, text);
+}
 } // namespace
 
 void AddCredentialCommands(Cli& ioCli)
@@ -291,5 +350,26 @@ void AddCredentialCommands(Cli& ioCli)
             CheckNotBlank("NAME", check->name);
         },
         [check](const Output& inOut) { return RunCheck(inOut, *check); });
+
+    auto remove = std::make_shared<NameOptions>();
+    CLI::App* deleteCommand = ioCli.AddCommand(
+        *group, "delete",
+        "Remove credential NAME of the current user from the secure store (and an older value "
+        "from the preference file): exit 0 when one was removed, 1 when none was stored",
+        "  orvo-foundation credential delete CloudToken\n");
+    deleteCommand->add_option("NAME", remove->name, "Credential name")->required();
+    ioCli.OnRunWithStatus(
+        deleteCommand,
+        [remove]
+        {
+            CheckUTF8("NAME", remove->name);
+            CheckNotBlank("NAME", remove->name);
+        },
+        [remove](const Output& inOut) { return RunDelete(inOut, *remove); });
+
+    CLI::App* listCommand = ioCli.AddCommand(
+        *group, "list", "The names and users of the credentials in the secure store (never a value)",
+        "  orvo-foundation credential list\n  orvo-foundation credential list --json\n");
+    ioCli.OnRun(listCommand, {}, RunList);
 }
 } // namespace orvotool

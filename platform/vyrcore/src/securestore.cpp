@@ -107,6 +107,7 @@ Answer Refused(const char* inWhy)
     X(g_object_unref)                                                                           \
     X(g_error_free)                                                                             \
     X(g_hash_table_unref)                                                                       \
+    X(g_hash_table_lookup)                                                                      \
     X(g_list_free_full)                                                                         \
     X(g_cancellable_new)                                                                        \
     X(g_cancellable_cancel)                                                                     \
@@ -120,6 +121,8 @@ Answer Refused(const char* inWhy)
     X(secret_value_get)                                                                         \
     X(secret_item_get_secret)                                                                   \
     X(secret_item_create_sync)                                                                  \
+    X(secret_item_delete_sync)                                                                  \
+    X(secret_item_get_attributes)                                                               \
     X(secret_collection_search_sync)                                                            \
     X(secret_collection_for_alias_sync)                                                         \
     X(secret_collection_get_locked)                                                             \
@@ -302,13 +305,65 @@ public:
         return request.Search(SECRET_SEARCH_NONE, items);
     }
 
+    Answer Remove(const EntryKey& inKey) override
+    {
+        if (const Answer answer = LibraryAnswer(); answer != Answer::kDone)
+            return answer;
+        Request request;
+        if (const Answer answer = request.Prepare(inKey); answer != Answer::kDone)
+            return answer;
+        ItemListPtr items;
+        if (const Answer answer = request.Search(SECRET_SEARCH_ALL, items); answer != Answer::kDone)
+            return answer;
+        for (GList* item = items.get(); item != nullptr; item = item->next)
+            if (const Answer answer = request.Delete(static_cast<SecretItem*>(item->data));
+                answer != Answer::kDone)
+                return answer;
+        return Answer::kDone;
+    }
+
+    Answer List(const UTF8String& inService, std::vector<EntryName>& outEntries) override
+    {
+        if (const Answer answer = LibraryAnswer(); answer != Answer::kDone)
+            return answer;
+        Request request;
+        if (const Answer answer = request.Prepare({inService, u"", ""}, false);
+            answer != Answer::kDone)
+            return answer;
+        ItemListPtr items;
+        const Answer answer = request.Search(SECRET_SEARCH_ALL, items);
+        if (answer != Answer::kDone && answer != Answer::kNotFound)
+            return answer;
+        std::vector<EntryName> entries;
+        for (GList* item = items.get(); item != nullptr; item = item->next)
+        {
+            const AttributesPtr attributes(
+                Secret().secret_item_get_attributes(static_cast<SecretItem*>(item->data)));
+            const auto text = [&](const char* inAttribute)
+            {
+                const auto* value = static_cast<const gchar*>(
+                    attributes ? Secret().g_hash_table_lookup(attributes.get(), inAttribute)
+                               : nullptr);
+                return value != nullptr ? std::string(value) : std::string();
+            };
+            EntryName entry;
+            entry.name = text(kCredentialAttribute);
+            if (!FromUTF8Exact(text(kUserAttribute), entry.user))
+                continue; // not an entry this store made
+            entries.push_back(std::move(entry));
+        }
+        outEntries = std::move(entries);
+        return Answer::kDone;
+    }
+
 private:
     // One call on the store: its key in the store's terms, the default collection, and the
     // deadline that every step of the call shares.
     class Request
     {
     public:
-        Answer Prepare(const EntryKey& inKey)
+        // With inWholeKey false only the service counts: every entry of the service matches.
+        Answer Prepare(const EntryKey& inKey, bool inWholeKey = true)
         {
             if (inKey.service.empty() ||
                 !Secret().g_utf8_validate(inKey.service.data(), static_cast<gssize>(inKey.service.size()),
@@ -329,9 +384,11 @@ private:
                                             kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
                                             kCredentialAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING,
                                             nullptr));
-            mAttributes.reset(Secret().secret_attributes_build(mSchema.get(), kUserAttribute, mUser.c_str(),
-                                                      kCredentialAttribute, inKey.name.c_str(),
-                                                      nullptr));
+            mAttributes.reset(
+                inWholeKey ? Secret().secret_attributes_build(mSchema.get(), kUserAttribute,
+                                                              mUser.c_str(), kCredentialAttribute,
+                                                              inKey.name.c_str(), nullptr)
+                           : Secret().secret_attributes_build(mSchema.get(), nullptr));
             return OpenDefaultCollection();
         }
 
@@ -346,6 +403,17 @@ private:
             if (failure)
                 return mDeadline.Failed("searching the entries", failure);
             return outItems ? Answer::kDone : Answer::kNotFound;
+        }
+
+        Answer Delete(SecretItem* inItem)
+        {
+            GError* error = nullptr;
+            const bool deleted =
+                Secret().secret_item_delete_sync(inItem, mDeadline.Cancellable(), &error);
+            const ErrorPtr failure(error);
+            if (!deleted)
+                return mDeadline.Failed("removing the entry", failure);
+            return Answer::kDone;
         }
 
         Answer Create(const std::string& inLabel, SecretValue* inValue)

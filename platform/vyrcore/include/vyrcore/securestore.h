@@ -2,7 +2,7 @@
 // one entry per service, user and credential name.
 //
 // ISecureStore is the whole interface callers use: look an entry up, store one (replacing an
-// earlier one), ask whether one exists. GetSecureStore() is this platform's store; another
+// earlier one), ask whether one exists, remove one, list a service's entries by name. GetSecureStore() is this platform's store; another
 // platform's keychain is one more implementation of the same interface.
 //
 // What is promised:
@@ -25,6 +25,8 @@
 //
 // Threads: the functions may be called from any thread.
 #pragma once
+
+#include <vector>
 
 #include "Types.h"
 
@@ -61,6 +63,18 @@ public:
                          const UTF16String& inLabel) = 0;
     // kDone when an entry exists, without reading its value.
     virtual Answer Contains(const EntryKey& inKey) = 0;
+    // Removes the entry inKey: kDone when there was one, kNotFound when there was none.
+    virtual Answer Remove(const EntryKey& inKey) = 0;
+
+    // Who an entry is for and what it is called; never its value.
+    struct EntryName
+    {
+        UTF16String user;
+        UTF8String name;
+    };
+    // The entries of the service inService (EntryKey::service), without reading a value, in
+    // no particular order: kDone, with outEntries set (empty when there are none).
+    virtual Answer List(const UTF8String& inService, std::vector<EntryName>& outEntries) = 0;
 };
 
 // The platform's store; it lives as long as the process.
