@@ -29,20 +29,28 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    kill -0 "${xvfb:-0}" 2>/dev/null || echo "(the X server has ended: $(cat "$work/xvfb.log"))" >&2
+    exit 1
+}
 
-# A free display: no socket and no lock file of another server.
+# The server takes a free display itself and writes its number once it accepts connections
+# (another server starting at the same moment can never be taken for ours).
 display=""
-for n in $(seq 90 190); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do
-        DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$n"; break; }
-        kill -0 "${pids[-1]}" 2>/dev/null || break
-        sleep 0.1
-    done
-    [[ -n $display ]] && break
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=($xvfb)
+for _ in $(seq 300); do
+    number=$(cat "$work/display")
+    if [[ $number =~ ^[0-9]+$ ]] && DISPLAY=:$number xdotool getdisplaygeometry >/dev/null 2>&1
+    then
+        display=:$number
+        break
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
 done
 if [[ -z $display ]]; then
     [[ ${CI:-} == true ]] && fail "Xvfb cannot start: $(cat "$work/xvfb.log" 2>/dev/null)"
@@ -51,25 +59,31 @@ if [[ -z $display ]]; then
 fi
 export DISPLAY=$display
 
+# Every wait below polls for what it waits for, up to a bound generous enough for a machine
+# that is busy (or a sanitizer build): a slow machine only makes the case take longer.
+# Polls $@ every tenth of a second for up to $bound seconds (30 by default).
+within() {
+    local bound=${bound:-30}
+    for _ in $(seq $((bound * 10))); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
 if [[ $case == wm ]]; then
     openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    sleep 0.5
+    within wm_running || fail "openbox did not take the screen: $(cat "$work/openbox.log")"
 fi
 
-# Waits until a window named $1 is there (or, with "gone", no longer) and prints its id.
+# The id of the shown window named $1, if there is one.
+window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+window_there() { [[ -n $(window_of "$1") ]]; }
+window_gone() { ! window_there "$1"; }
+# Waits until a window named $1 is shown and prints its id.
 wait_window() {
-    local name=$1 want=${2:-there}
-    for _ in $(seq 100); do
-        local id
-        id=$(xdotool search --name "^$name\$" 2>/dev/null | head -1 || true)
-        if [[ $want == there && -n $id ]]; then echo "$id"; return 0; fi
-        if [[ $want == gone && -z $id ]]; then return 0; fi
-        sleep 0.1
-    done
-    fail "window '$name' is not $want"
+    within window_there "$1" || fail "no window '$1' shown"
+    window_of "$1"
 }
-window_there() { [[ -n $(xdotool search --name "^$1\$" 2>/dev/null | head -1) ]]; }
 # Presses the key $2 in the window $1 until the command after them succeeds (a key sent while
 # the program is still busy with the window system can go astray; each key here does nothing
 # a second time once it took effect).
@@ -80,7 +94,7 @@ press_until() {
         xdotool windowactivate --sync "$window" 2>/dev/null ||
             xdotool windowfocus --sync "$window" 2>/dev/null || true
         xdotool key "$key"
-        for _ in $(seq 30); do "$@" && return 0; sleep 0.1; done
+        bound=10 within "$@" && return 0
     done
     fail "$key in window $window did not lead to: $*"
 }
@@ -88,11 +102,11 @@ start_encoder() {
     "$encoder" "$@" >>"$work/encoder.log" 2>&1 &
     app=$!
     pids+=("$app")
-    main=$(wait_window "Orvo Encoder")
-    sleep 0.3
+    main=$(bound=60 wait_window "Orvo Encoder")
 }
+app_ended() { ! kill -0 "$app" 2>/dev/null; }
 quit_encoder() {
-    press_until "$main" ctrl+q eval '! kill -0 "$app" 2>/dev/null'
+    press_until "$main" ctrl+q app_ended
     local status=0
     wait "$app" || status=$?
     ((status == 0)) || fail "the program ended with status $status: $(tail -20 "$work/encoder.log")"
@@ -110,66 +124,67 @@ frame_of() {
     xwininfo -id "$top" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
         /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
+# Waits until the main window's frame is "$1" (x y w h); fails with the frame last seen.
+frame_is() { frame=$(frame_of "$main") && [[ $frame == "$1" ]]; }
+wait_frame() { within frame_is "$1" || fail "${2:-the frame} is '$frame', not '$1'"; }
 logfile() { find "$HOME" -name OrvoEncodingLog.txt | head -1; }
+log_says() { iconv -f UTF-16LE -t UTF-8 "$(logfile)" 2>/dev/null | grep -qF "$1"; }
 
 source=$work/clip.mov
 head -c 4000000 /dev/urandom >"$source"
 
 if [[ $case == plain ]]; then
-    start_encoder --rate 400000
+    # The copy takes 40 s at this rate: the dialog stays up however slow the machine is.
+    start_encoder --rate 100000
     import -window root "$artefacts/main-window.png"
     # A source through the file dialog, its path typed.
     press_until "$main" ctrl+o window_there "Add sources"
     picker=$(wait_window "Add sources")
     xdotool windowfocus --sync "$picker"
-    sleep 0.3
     xdotool type --delay 5 "$source"
     xdotool key Return
-    wait_window "Add sources" gone
+    within window_gone "Add sources" || fail "the file dialog stayed open"
     # Start, with the copy slow: the progress dialog is a window with the queue's title.
     press_until "$main" ctrl+Return window_there "Encoding 1 source"
     dialog=$(wait_window "Encoding 1 source")
-    sleep 0.3
     import -window root "$artefacts/progress-dialog.png"
-    press_until "$dialog" Escape eval '! window_there "Encoding 1 source"'
-    sleep 0.3
+    press_until "$dialog" Escape window_gone "Encoding 1 source"
+    # The queue's last line comes once its worker has ended, the cancelled copy cleaned up.
+    within log_says "Queue cancelled" || fail "the log does not say the queue was cancelled"
     [[ ! -e $work/clip.mp4 ]] || fail "a cancelled encoding left its output"
     leftovers=$(find "$work" -maxdepth 1 -name '.*' ! -name . | grep -v '/\.\.$' || true)
     [[ -z $leftovers ]] || fail "a cancelled encoding left $leftovers"
-    iconv -f UTF-16LE -t UTF-8 "$(logfile)" | grep -q "Encoding of $source cancelled" ||
+    log_says "Encoding of $source cancelled" ||
         fail "the log does not say the encoding was cancelled"
     quit_encoder
 
     # A second run encodes; the window moved and resized comes back at that frame.
     start_encoder "$source"
     press_until "$main" ctrl+Return test -e "$work/clip.mp4"
-    wait_window "Encoding 1 source" gone
+    within log_says "Queue completed" || fail "the log does not say the second run completed"
     cmp -s "$source" "$work/clip.mp4" || fail "the second run did not encode the source"
     xdotool windowmove --sync "$main" 210 130
     xdotool windowsize --sync "$main" 720 520
-    sleep 0.3
-    before=$(frame_of "$main")
+    wait_frame "210 130 720 520" "moved and resized, the frame"
     quit_encoder
     start_encoder
-    after=$(frame_of "$main")
-    [[ $before == "$after" ]] || fail "the frame was '$before', after a restart '$after'"
+    wait_frame "210 130 720 520" "after a restart, the frame"
     quit_encoder
 
-    # A frame saved off the screen comes back onto it.
+    # A frame saved off the screen comes back onto it, at its size.
     "$tool" window set main 3000 2000 3600 2400 >/dev/null
     start_encoder
-    read -r x y w h <<<"$(frame_of "$main")"
-    ((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 800)) ||
-        fail "the frame $x $y $w $h is off the 1280x800 screen"
-    ((w == 600 && h == 400)) || fail "the frame's size $w x $h is not the saved 600 x 400"
+    on_screen() {
+        read -r x y w h <<<"$(frame_of "$main")"
+        ((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 800 && w == 600 && h == 400))
+    }
+    within on_screen || fail "the frame $x $y $w $h is not a 600 x 400 one on the 1280x800 screen"
     quit_encoder
 else
     # Under a window manager: the frame saved is the frame shown, decorations included.
     "$tool" window set main 150 120 950 720 >/dev/null
     start_encoder
-    sleep 0.5
-    read -r x y w h <<<"$(frame_of "$main")"
-    [[ "$x $y $w $h" == "150 120 800 600" ]] || fail "shown at $x $y $w $h, not 150 120 800 600"
+    wait_frame "150 120 800 600" "shown under openbox, the frame"
     quit_encoder
     "$tool" window get main | grep -q "150 120 950 720" ||
         fail "saved $("$tool" window get main), not 150 120 950 720"
