@@ -80,7 +80,10 @@ int main(int argc, char** argv)
         orvo::encoder::EncoderWindow window(options);
         window.Open();
         window.AddSources(parser.positionalArguments());
-        status = QApplication::exec();
+        // Showing the window runs its first events, a quit among them; a quit before the
+        // event loop runs does nothing, so the loop would go on with no window left.
+        if (window.GetMainWindow().isVisible())
+            status = QApplication::exec();
     }
     vyrui::ui::SetDialogPresenter(nullptr);
     Orvo::foundation::Terminate();
