@@ -78,8 +78,14 @@ Dir GetOrvoSystemPrefDirLocal(bool inMake)
     namespace commondirs = vyrcore::filesupport::commondirs;
 
     const Dir userDocs = commondirs::UserDocumentsDir();
-    if (userDocs == commondirs::AllUsersDocumentsDir() && UserDocumentsTraceEnabled())
+    // Said once a process: a read-only store walks again at every call, and one fallback is
+    // one piece of news however often the folder is asked for.
+    static bool sTraced = false;
+    if (!sTraced && userDocs == commondirs::AllUsersDocumentsDir() && UserDocumentsTraceEnabled())
+    {
+        sTraced = true;
         vyrcore::debug::Trace(0, kUserDocumentsTraceChannel, kUserDocumentsTraceText);
+    }
 
     const Dir companyDir(userDocs, config::GetCompanyName());
     Dir result;
@@ -187,8 +193,10 @@ bool IsPlainFolderName(const UTF16String& inName)
 bool store::UsableUserName(const UTF16String& inName)
 {
     const bool usable = IsPlainFolderName(inName);
-    VYR_ASSERT_TEXT(usable, "IsPlainFolderName(userName)",
-                    "the current user's name is not a plain folder name; using no user");
+    VYR_ASSERT_TEXT(usable, kUnusableUserNameCondition,
+                    "the current user's name \"" + vyrcore::string::UTF16ToUTF8(inName) +
+                        "\" is not one plain folder name: that user's preference file is left "
+                        "unread, and the preference file of no user is used");
     return usable;
 }
 

@@ -2,7 +2,15 @@
 // the move of plain values that an earlier version left in the preference file into it.
 #include "Preferences.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "OrvoVersion.h"
+#include "PreferencesState.h"
+#include "vyrcore/fileio.h"
 #include "vyrcore/securestore.h"
 #include "vyrcore/string.h"
 
@@ -28,6 +36,50 @@ UTF16String CredentialLabel(const UTF16String& inUser, const UTF8String& inName)
     return label;
 }
 
+// inName as the text of a <key> element.
+std::string XMLKey(const UTF8String& inName)
+{
+    std::string key = "<key>";
+    for (const char c : inName)
+        switch (c)
+        {
+        case '&':
+            key += "&amp;";
+            break;
+        case '<':
+            key += "&lt;";
+            break;
+        case '>':
+            key += "&gt;";
+            break;
+        default:
+            key += c;
+        }
+    return key + "</key>";
+}
+
+// The bytes of the regular file at inPath, at most inLimit of them; empty when it cannot be read.
+std::string ReadBytes(const std::string& inPath, std::size_t inLimit)
+{
+    const vyrcore::fileio::UniqueFD fd(
+        open(inPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status;
+    if (!fd || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < inLimit)
+    {
+        const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
 Answer StoreCredential(const UTF16String& inUser, const UTF8String& inName,
                        const UTF16String& inValue)
 {
@@ -39,6 +91,23 @@ Answer StoreCredential(const UTF16String& inUser, const UTF8String& inName,
 void CPreferences::DeclareCredentialName(const UTF8String& inName)
 {
     mCredentialNames.push_back(inName);
+}
+
+std::vector<UTF8String> CPreferences::GetCredentialNamesInDamagedFile() const
+{
+    const ReadReport report = mState->prefsFile.LastRead();
+    std::vector<UTF8String> names;
+    if (report.outcome != ReadOutcome::kDamaged || mCredentialNames.empty())
+        return names;
+    // The list could not be read whole, so its bytes are searched: a value may stand after
+    // the damage. As much as a load reads.
+    const std::string bytes = ReadBytes(
+        vyrcore::filesupport::FileSystemPath(report.file.FullPath()), std::size_t{256} << 20);
+    for (const UTF8String& name : mCredentialNames)
+        if (bytes.find(XMLKey(name)) != std::string::npos &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    return names;
 }
 
 bool CPreferences::GetCredential(const UTF8String& inName, UTF16String& outValue)

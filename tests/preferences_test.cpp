@@ -172,6 +172,11 @@ TEST_F(PreferencesTest, MissingDocumentsFolderFallsBackToAllUsersWithATrace)
         [&](int inLevel, std::string_view inCategory, std::string_view inMessage)
         { traces.emplace_back(inLevel, inCategory, inMessage); });
 
+    // A read-only store finds the folder again at every call; the fallback is said once.
+    CPreferences::SetReadOnly(true);
+    CPreferences::GetSystemPrefsDir();
+    CPreferences::GetSystemPrefsDir();
+    CPreferences::SetReadOnly(false);
     const UTF16String folder = CPreferences::GetSystemPrefsDir().FullPath();
     vyrcore::debug::SetTraceSink({});
     setenv("HOME", shared.parent_path().c_str(), 1);

@@ -1362,3 +1362,176 @@ TEST(Tool, ImportedProjectsGoToTheUsageLogNamedOnTheCommandLine)
     EXPECT_EQ(RunTool({"--usage-log", afterUsageError.string(), "import-project", "x"}).status, 2);
     EXPECT_FALSE(fs::exists(afterUsageError));
 }
+
+// ---- The user's files stay the user's: what the tool says, and how outside text is shown
+
+TEST(Tool, TheSharedDocumentsFolderIsNamedAndTracedOnce)
+{
+    // The fallback lies at /home/Shared: a /home of the test's own (a user and mount namespace)
+    // keeps the machine's folder out of it.
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here (unshare -rm)";
+    const fs::path dir = orvo::test::MakeTempDir("shared");
+    for (const std::string act : {"prefs list", "prefs set IdleTime 3"})
+    {
+        const std::string command =
+            "unshare -rm sh -c 'mount -t tmpfs tmpfs /home && exec env -u HOME \"$0\" " + act +
+            "' " + Quote(kTool) + " >" + Quote((dir / "out").string()) + " 2>" +
+            Quote((dir / "err").string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << act;
+        const std::string err = orvo::test::ReadFileBytes(dir / "err");
+        EXPECT_EQ(orvo::test::Occurrences(err, "Could not retrieve the the user documents folder"),
+                  1u)
+            << act << ":\n" << err;
+        EXPECT_EQ(orvo::test::Occurrences(
+                      err, "orvo-foundation: HOME names no folder of yours, so the preferences are "
+                           "kept in the shared documents folder /home/Shared, at "
+                           "/home/Shared/Corvane/Orvo Encoder/15.0\n"),
+                  1u)
+            << act << ":\n" << err;
+    }
+}
+
+TEST(Tool, ADamagedFileThatNamesACredentialIsSaidToMayHoldIt)
+{
+    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                              "<dict><key>Orvo</key><dict><key>IdleTime</key><real>3</real>";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool mayHold;
+    };
+    const Case kCases[] = {
+        // Only the bytes can tell: the list is read no further than the damage.
+        {"a credential after the damage",
+         start + "<oops><key>ApiToken</key><string>s3cret</string>", true},
+        {"no credential's key", start + "<oops><key>ApiTokens</key><string>x</string>", false},
+    };
+    const std::string said = "may hold the credential ApiToken in the clear, and so may its copy " +
+                             (PrefsFolder() / "OrvoPrefs.xml.bad").string();
+    const fs::path file = PrefsFolder() / "OrvoPrefs.xml";
+    for (const Case& c : kCases)
+    {
+        fs::create_directories(PrefsFolder());
+        fs::remove(PrefsFolder() / "OrvoPrefs.xml.bad");
+        orvo::test::WriteFileBytes(file, c.bytes);
+        fs::permissions(file, fs::perms(0644));
+        const Result look = RunTool({"--credential-name", "ApiToken", "prefs", "list"});
+        EXPECT_EQ(look.status, 0) << c.what << look.err;
+        EXPECT_EQ(orvo::test::Occurrences(look.err, said), c.mayHold ? 1u : 0u)
+            << c.what << ":\n" << look.err;
+
+        const Result set =
+            RunTool({"--credential-name", "ApiToken", "prefs", "set", "IdleTime", "5"});
+        EXPECT_EQ(set.status, 0) << c.what << set.err;
+        EXPECT_EQ(orvo::test::Occurrences(set.err, said), c.mayHold ? 1u : 0u)
+            << c.what << ":\n" << set.err;
+        const fs::path copy = PrefsFolder() / "OrvoPrefs.xml.bad";
+        EXPECT_EQ(orvo::test::ReadFileBytes(copy), c.bytes) << c.what;
+        struct stat info;
+        ASSERT_EQ(lstat(copy.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.what << ": the copy is the user's alone";
+    }
+}
+
+TEST(Tool, ARefusedUserNameSaysWhoseFileIsLeftUnread)
+{
+    struct Case
+    {
+        std::string stored;
+        std::string shown;
+    };
+    const Case kCases[] = {
+        {"Presets", "Presets"},
+        // The name is outside text: it reaches the terminal escaped.
+        {"eve\xE2\x80\xAEtxt.exe", "eve\\u202etxt.exe"},
+    };
+    for (const Case& c : kCases)
+    {
+        fs::create_directories(PrefsFolder());
+        orvo::test::WriteFileBytes(
+            PrefsFolder() / "OrvoNuvoprefs",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>NuvoDataListKey</key><dict><key>CurrentNuvoUserKey</key><string>" +
+                c.stored + "</string></dict></dict></plist>\n");
+        const std::string said = "orvo-foundation: the current user's name \"" + c.shown +
+                                 "\" is not one plain folder name: that user's preference file "
+                                 "is left unread, and the preference file of no user is used\n";
+        const Result get = RunTool({"user", "get"});
+        EXPECT_EQ(get.out, "no current user\n");
+        EXPECT_EQ(get.err, said);
+        const Result set = RunTool({"prefs", "set", "IdleTime", "3"});
+        EXPECT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(orvo::test::Occurrences(set.err, said), 1u) << set.err;
+        EXPECT_NE(set.out.find((PrefsFolder() / "OrvoPrefs.xml").string()), std::string::npos)
+            << set.out;
+        EXPECT_EQ(RunTool({"user", "get", "--json"}).err, "") << "a script gets the result alone";
+    }
+}
+
+TEST(Tool, OutsideTextReachesTheTerminalEscapedAndJsonExact)
+{
+    // A terminal title (OSC), a colour (SGR) and a right-to-left override.
+    const std::string hostile = "a\x1b]0;owned\x07" "b\x1b[31m\xE2\x80\xAE" "c";
+    const std::string shown = "a\\x1b]0;owned\\x07b\\x1b[31m\\u202ec";
+    const fs::path usage = orvo::test::TestHome() / "usage.jsonl";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err; // what each must hold
+    };
+    const Case kCases[] = {
+        {{"project", "open", "/media/" + hostile}, 0, "project: /media/" + shown + "\n", ""},
+        {{"--usage-log", usage.string(), "import-project", hostile, "--source", hostile},
+         0, "recorded the import of " + shown + " from " + shown + "\n", ""},
+        {{"prefs", "get", hostile}, 1, "", "no preference '" + shown + "'"},
+        {{"prefs", "set", "IdleTime", hostile}, 2, "", "'" + shown + "' is not a finite number"},
+        {{"log", "show", "--tail", hostile}, 2, "", shown},
+        {{hostile}, 2, "", "'" + shown + "' is not a command"},
+    };
+    for (const Case& c : kCases)
+    {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.args[0];
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.args[0];
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(RunJson({"project", "open", "/media/" + hostile})["currentProjectPath"],
+              "/media/" + hostile);
+    const Result jsonError = RunTool({"prefs", "get", hostile, "--json"});
+    EXPECT_NE(json::parse(jsonError.err)["error"].get<std::string>().find("'" + hostile + "'"),
+              std::string::npos);
+
+    // A log entry keeps its line ends on the terminal (entries span lines by design).
+    RunJson({"log", "clear"});
+    RunJson({"log", "write", hostile + "\nsecond line"});
+    EXPECT_EQ(RunTool({"log", "show"}).out, shown + "\nsecond line\n");
+    EXPECT_EQ(LogText(), "\n" + hostile + "\nsecond line");
+
+    // Panel names come from the file: the window takes no C0 control, but a C1 one (the one-byte
+    // CSI) and an override.
+    orvo::test::WriteFileBytes(
+        PrefsFolder() / "OrvoPrefs.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Orvo</key>"
+        "<dict><key>MainWindowState</key><dict><key>Version</key><integer>1</integer>"
+        "<key>Maximized</key><false/><key>PanelCount</key><integer>1</integer>"
+        "<key>Panel 0</key><dict><key>Name</key><string>Queue\xC2\x9B" "2J\xE2\x80\xAE</string><key>Size</key><integer>420</integer>"
+        "<key>Shown</key><true/></dict></dict></dict></dict></plist>\n");
+    EXPECT_EQ(RunTool({"window", "state"}).out,
+              "a main-window state is stored\n  Queue\\u009b2J\\u202e 420\n");
+
+    // The progress dialog draws the sources' names (the first slowed down so that the dialog,
+    // which samples its texts, draws its line).
+    const fs::path media = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(media / (hostile + ".mov"), Pattern(300000, 1));
+    orvo::test::WriteFileBytes(media / "b.mov", "bytes");
+    const Result queue = RunTool({"queue", (media / (hostile + ".mov")).string(),
+                                  (media / "b.mov").string(), "--rate", "1000000"});
+    EXPECT_EQ(queue.status, 0) << queue.err;
+    EXPECT_EQ(queue.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(queue.err.find("Encoding " + shown + ".mov "), std::string::npos) << queue.err;
+}

@@ -292,6 +292,10 @@ const UTF8String kCredentialServiceName("com.corvane.OrvoEncoder.Credentials");
 // The condition of the debug assertion a save reports for each declared credential it could not
 // move into the secure store (its message names the credential, never its value).
 inline constexpr const char* kCredentialNotMovedCondition = "credential moved to the secure store";
+// The condition of the debug assertion reported when the current user's name, as the settings
+// file holds it, is not one plain folder name: its message names the user whose preference file
+// is then left unread (the file of no user is used instead).
+inline constexpr const char* kUnusableUserNameCondition = "IsPlainFolderName(userName)";
 
 // The default of the two template path keys.
 const UTF16String kEmptyUTF16String;

@@ -26,8 +26,8 @@
 //   carried over from another user, the whole list is written. Loads take no lock, and the
 //   list in memory is not refreshed by a save: other processes' values appear at the next load.
 // - A preference file that fails to load is kept: before a save replaces it, it gets the
-//   second name "OrvoPrefs.xml.bad" beside it (a hard link, or a copy of its bytes where no
-//   link can be made; one such file, the latest).
+//   copy of its bytes under the name "OrvoPrefs.xml.bad" beside it (for the user alone, 0600,
+//   since the file may hold credentials not yet moved; one such file, the latest).
 // - File and folder errors of reading and saving are absorbed; only ClearPreferences lets a
 //   failure to delete the folder reach its caller.
 //
@@ -261,6 +261,12 @@ public:
     // name once, after the store exists and before it saves; declaring one twice does no harm.
     // A new instance starts with no names.
     void DeclareCredentialName(const UTF8String& inName);
+    // The declared names whose values the current user's preference file may hold in the
+    // clear although it could not be read whole (GetPrefsReadReport says kDamaged): each name
+    // that stands as a key in the file's bytes, in the order declared. The copy a save keeps
+    // of the file (GetDamagedCopyFile) holds the same bytes, for the user alone. Empty when
+    // the last read was whole or found no file, or the file can no longer be read.
+    std::vector<UTF8String> GetCredentialNamesInDamagedFile() const;
     // True with outValue set when a value is found: in the secure store, or else as a text
     // under inName in the current user's preference file, which is then moved into the secure
     // store (and out of the "Orvo" list once the secure store holds it). False with outValue

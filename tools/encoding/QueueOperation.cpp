@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "AppUtils.h"
+#include "Escape.h"
 #include "vyrcore/string.h"
 
 namespace orvo::encoding
@@ -28,9 +29,11 @@ EncodeControl SubOperationControl(Tarn::BatchOperation::Progress& ioProgress, st
     return {[&ioProgress] { return ioProgress.IsCancelled(); },
             [&ioProgress](const SourceResult& inResult)
             {
+                // The names are the sources' own: escaped, so that a name cannot drive the
+                // terminal the dialog is drawn on, nor read in another order.
                 ioProgress.ReportDescription(vyrcore::string::UTF8ToUTF16(
-                    "Encoding " + fs::path(inResult.source).filename().string() + " \u2192 " +
-                    fs::path(inResult.output).filename().string()));
+                    "Encoding " + EscapeControls(fs::path(inResult.source).filename().string()) +
+                    " \u2192 " + EscapeControls(fs::path(inResult.output).filename().string())));
             },
             [&ioProgress, reported, inAlso](std::uint64_t inDone, std::uint64_t inTotal)
             {

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <set>
+#include <string_view>
+
+#include "Escape.h"
 
 #include "LibrarySession.h"
 #include "OrvoVersion.h"
@@ -288,12 +292,15 @@ std::string Cli::LeftOver(const CLI::App& inCommand, const std::vector<std::stri
 
 int Cli::Report(const ToolError& inError) const
 {
+    // An error may echo an argument or a name from a file: escaped for the terminal, exact in
+    // JSON (whose own escapes make it safe).
     if (mOutput.json)
         std::cerr
             << nlohmann::json{{"error", inError.what()}, {"exitStatus", inError.Status()}}.dump()
             << "\n";
     else
-        mOutput.Note(inError.what());
+        mOutput.Note(inError.Lines() ? std::string(inError.what())
+                                     : orvo::encoding::EscapeControls(inError.what()));
     return inError.Status();
 }
 
@@ -308,15 +315,24 @@ int Cli::Run(int argc, char** argv)
         [this](const vyrcore::debug::AssertReport& inReport)
         {
             RecordReport(inReport);
-            // A credential left in the preference file, in the clear, is the user's to know
-            // of, whatever the verbosity (a script reading --json gets the command's result).
+            // A report's message may carry text from outside (a user name from the settings
+            // file, a path), so it reaches the terminal escaped.
+            const std::string message = orvo::encoding::EscapeControls(inReport.message);
+            // A credential left in the preference file, in the clear, and a user whose file is
+            // left unread are the user's to know of, whatever the verbosity (a script reading
+            // --json gets the command's result); each once, however often it was reported.
+            static std::set<std::string> sSaid;
             if (!mOutput.verbose && !mOutput.json &&
-                inReport.condition == Orvo::foundation::kCredentialNotMovedCondition)
-                std::cerr << kToolName << ": " << inReport.message << "\n";
+                (inReport.condition == std::string_view(fdn::kCredentialNotMovedCondition) ||
+                 inReport.condition == std::string_view(fdn::kUnusableUserNameCondition)))
+            {
+                if (sSaid.insert(message).second)
+                    std::cerr << kToolName << ": " << message << "\n";
+            }
             else if (mOutput.verbose)
                 std::cerr << kToolName << ": report: failed check \"" << inReport.condition
-                          << "\"" << (inReport.message.empty() ? "" : " (" + inReport.message + ")")
-                          << " at " << inReport.file << ":" << inReport.line << "\n";
+                          << "\"" << (message.empty() ? "" : " (" + message + ")") << " at "
+                          << inReport.file << ":" << inReport.line << "\n";
             return vyrcore::debug::AssertAction::kContinue;
         })};
     int status = 0;

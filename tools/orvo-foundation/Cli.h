@@ -39,18 +39,22 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 3;
 
-// A failure that ends the command with one line on standard error.
+// A failure that ends the command with one line on standard error (its message escaped, for
+// it may echo an argument or a name from a file), or with a message of several lines whose
+// maker escaped each text from outside in it (inLines).
 class ToolError : public std::runtime_error
 {
 public:
-    ToolError(int inStatus, const std::string& inMessage)
-        : std::runtime_error(inMessage), mStatus(inStatus)
+    ToolError(int inStatus, const std::string& inMessage, bool inLines = false)
+        : std::runtime_error(inMessage), mStatus(inStatus), mLines(inLines)
     {
     }
     int Status() const { return mStatus; }
+    bool Lines() const { return mLines; }
 
 private:
     int mStatus;
+    bool mLines;
 };
 
 [[noreturn]] inline void Fail(const std::string& inMessage)

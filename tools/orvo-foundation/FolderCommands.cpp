@@ -5,6 +5,7 @@
 
 #include "AppUtils.h"
 #include "Commands.h"
+#include "Escape.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -72,7 +73,8 @@ void RunImportProject(const Output& inOut, const ImportOptions& inOptions)
                 {"event", "add_source"},
                 {"value", inOptions.docID},
                 {"fields", {{"source", inOptions.source}}}},
-               "recorded the import of " + inOptions.docID + " from " + inOptions.source);
+               "recorded the import of " + orvo::encoding::EscapeControls(inOptions.docID) +
+                   " from " + orvo::encoding::EscapeControls(inOptions.source));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Commands.h"
+#include "Escape.h"
 #include "HT/HT.h"
 #include "Preferences.h"
 #include "Tool.h"
@@ -94,7 +95,7 @@ void RunProjectOpen(const Output& inOut, const ProjectOptions& inOptions)
     if (received != U16(inOptions.path))
         Fail("the back-end did not take the project path over");
     inOut.Emit({{"currentProjectPath", U8(received)}},
-               "the back-end's current project: " + U8(received));
+               "the back-end's current project: " + orvo::encoding::EscapeControls(U8(received)));
 }
 } // namespace
 

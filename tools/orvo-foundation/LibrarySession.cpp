@@ -26,6 +26,24 @@ void DeclareCredentialNames()
     for (const auto& name : CredentialNames())
         Store()->DeclareCredentialName(name);
 }
+
+// The library falls back to the shared documents folder where HOME names no folder (unset,
+// empty, relative, a file, missing). That folder is another place than the user expects, and
+// where it passes the rule of the user's own folders only the account that made its folders
+// may use it: it is named, once, whenever the store uses it.
+void NameSharedFolder(const vyrcore::filesupport::Dir& inPrefsFolder)
+{
+    namespace commondirs = vyrcore::filesupport::commondirs;
+    static bool sNamed = false;
+    if (sNamed || inPrefsFolder.IsEmpty() ||
+        !(commondirs::UserDocumentsDir() == commondirs::AllUsersDocumentsDir()))
+        return;
+    sNamed = true;
+    Output{}.Note("HOME names no folder of yours, so the preferences are kept in the shared "
+                  "documents folder " +
+                  U8(commondirs::AllUsersDocumentsDir().FullPath()) + ", at " +
+                  U8(inPrefsFolder.FullPath()));
+}
 } // namespace
 
 void StartCore()
@@ -36,6 +54,7 @@ void StartCore()
     const std::string folderReport = fdn::CPreferences::GetPrefsFolderReport();
     if (found)
     {
+        NameSharedFolder(fdn::CPreferences::GetSystemPrefsDir());
         if (!folderReport.empty())
             Output{}.Note(folderReport);
         return;
@@ -87,6 +106,27 @@ LibrarySession::LibrarySession()
     StartCore();
     fdn::Initialize();
     DeclareCredentialNames();
+    SayCredentialsInDamagedFile();
+}
+
+void SayCredentialsInDamagedFile()
+{
+    static bool sSaid = false;
+    const std::vector<std::string> names = Store()->GetCredentialNamesInDamagedFile();
+    if (sSaid || names.empty())
+        return;
+    sSaid = true;
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    const std::string file = PrefsFilePath();
+    Output{}.Note(
+        "the damaged preference file " + file + " may hold the credential" +
+        (names.size() == 1 ? " " : "s ") + listed + " in the clear, and so may its copy " +
+        U8(fdn::CPreferences::GetDamagedCopyFile(vyrcore::filesupport::File(U16(file)))
+               .FullPath()) +
+        " (kept for you alone, 0600, when the file is next saved): once the value is in the "
+        "secure store ('credential set'), remove the copy");
 }
 
 LibrarySession::~LibrarySession()
@@ -99,6 +139,7 @@ LibraryLook::LibraryLook()
     fdn::CPreferences::SetReadOnly(true);
     fdn::InitVYRCore();
     fdn::CPreferences::GetInstance();
+    NameSharedFolder(fdn::CPreferences::GetSystemPrefsDir());
     DeclareCredentialNames();
 }
 

@@ -38,6 +38,10 @@ public:
     LibraryLook& operator=(const LibraryLook&) = delete;
 };
 
+// Says (once) on standard error which declared credentials the current user's preference
+// file, found damaged, may hold in the clear, and that its kept copy may hold them too.
+void SayCredentialsInDamagedFile();
+
 // The names of --credential-name, in the order given (the command line fills them in).
 std::vector<std::string>& CredentialNames();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Commands.h"
+#include "Escape.h"
 #include "LogFile.h"
 #include "LogRecordReader.h"
 #include "OrvoVersion.h"
@@ -127,10 +128,13 @@ nlohmann::json RecordToJson(const fdn::LogRecord& inRecord)
         {"text", inRecord.text}};
 }
 
-// One line of the log as it stands in the file.
+// One entry of the log as it stands in the file, for the terminal: escaped, since entries hold
+// text from outside (names of sources, messages), but with its line ends kept, since an entry
+// may span lines by design. --json gives the exact text.
 std::string RecordToText(const fdn::LogRecord& inRecord)
 {
-    return inRecord.time.empty() ? inRecord.text : inRecord.time + " : " + inRecord.text;
+    return orvo::encoding::EscapeControls(
+        inRecord.time.empty() ? inRecord.text : inRecord.time + " : " + inRecord.text, true);
 }
 
 void RunPath(const Output& inOut)

@@ -188,6 +188,7 @@ FileState LoadedFileStateTelling(const Output& inOut)
             U8(fdn::CPreferences::GetDamagedCopyFile(vyrcore::filesupport::File(U16(state.path)))
                    .FullPath()) +
             " when it next saves");
+    SayCredentialsInDamagedFile();
     // A credential's value is never shown: an earlier version's plain value under a declared
     // name is left out.
     for (const auto& name : CredentialNames())
@@ -659,7 +660,7 @@ void RunReset(const Output& inOut, const ResetOptions& inOptions)
         listed += "\n  " + entry;
     if (inOptions.dryRun || !inOptions.yes)
     {
-        const std::string what = "deletes " + folder + " and everything in it: every user's " +
+        const std::string what = "deletes " + EscapeControls(folder) + " and everything in it: every user's " +
                                  "preferences, the encoding logs, and the presets, export " +
                                  "templates and rules kept there:" + listed;
         if (inOptions.dryRun)
@@ -667,7 +668,8 @@ void RunReset(const Output& inOut, const ResetOptions& inOptions)
             inOut.Emit({{"folder", folder}, {"wouldDelete", entries}}, "prefs reset --yes " + what);
             return;
         }
-        Fail("this " + what + "\nrun 'orvo-foundation prefs reset --yes' to do it");
+        throw ToolError(kExitFailure,
+                        "this " + what + "\nrun 'orvo-foundation prefs reset --yes' to do it", true);
     }
     LibrarySession session;
     Reports reports;

@@ -315,8 +315,7 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
         std::error_code error;
         fs::create_directories(inOptions.folder, error);
         if (error)
-            Fail("cannot use the output folder " + EscapeControls(inOptions.folder) + ": " +
-                 error.message());
+            Fail("cannot use the output folder " + inOptions.folder + ": " + error.message());
     }
 
     fdn::LogFile* log = inOptions.dryRun ? nullptr : fdn::LogFile::GetInstance();
@@ -452,7 +451,7 @@ void AddQueueCommand(Cli& ioCli)
                 const auto rate = ParseDecimalUInt(queue->rateText);
                 if (!rate || *rate == 0)
                     UsageError("--rate needs a whole number of bytes per second above 0, not '" +
-                               EscapeControls(queue->rateText) + "'");
+                               queue->rateText + "'");
                 queue->rate = *rate;
             }
         },

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "Commands.h"
+#include "Escape.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrcore/filesupport.h"
@@ -43,7 +44,11 @@ void RunGet(const Output& inOut)
     inOut.Emit({{"user", U8(user)}, {"lastLogin", U8(lastLogin)}},
                user.empty()
                    ? "no current user"
-                   : U8(user) + (lastLogin.empty() ? "" : " (last login " + U8(lastLogin) + ")"));
+                   : orvo::encoding::EscapeControls(U8(user)) +
+                         (lastLogin.empty() ? ""
+                                            : " (last login " +
+                                                  orvo::encoding::EscapeControls(U8(lastLogin)) +
+                                                  ")"));
 }
 
 void RunSet(const Output& inOut, const SetOptions& inOptions)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Commands.h"
+#include "Escape.h"
 #include "Preferences.h"
 #include "Tool.h"
 #include "vyrworkspace/workspace.h"
@@ -125,7 +126,9 @@ void RunState(const Output& inOut)
         for (const auto& panel : window.GetPanels())
         {
             panels.push_back({{"name", panel.name}, {"size", panel.size}, {"shown", panel.shown}});
-            text += "\n  " + panel.name + " " + std::to_string(panel.size) +
+            // The panel names come from the file: escaped, so that none starts a line.
+            text += "\n  " + orvo::encoding::EscapeControls(panel.name) + " " +
+                    std::to_string(panel.size) +
                     (panel.shown ? "" : " (hidden)");
         }
     nlohmann::json doc = {{"stored", stored}, {"usable", usable}};
