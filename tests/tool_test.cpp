@@ -385,8 +385,19 @@ TEST(Tool, QueueWaitingOnAHeldLogLockEndsAtOnceOnSigterm)
     ASSERT_TRUE(WIFSTOPPED(status));
 
     const pid_t pid = StartTool({"queue", source.string()}, dir / "out", dir / "err");
-    // Long enough for the queue to start and reach the log, far within the 10 s bound.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The queue waits once it holds the log file open (the lock is asked for right after the
+    // open): no fixed pause, the tool's open files are watched.
+    const auto holdsLogOpen = [&]
+    {
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+            if (fs::read_symlink(fd.path(), error) == logFile)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !holdsLogOpen(); ++i)
+        usleep(5000);
+    ASSERT_TRUE(holdsLogOpen()) << orvo::test::ReadFileBytes(dir / "err");
     const auto start = std::chrono::steady_clock::now();
     kill(pid, SIGTERM);
     EXPECT_EQ(orvo::test::ExitCode(orvo::test::WaitChild(pid)), 128 + SIGTERM)
