@@ -95,6 +95,49 @@ TEST(ToolConventions, AValueOfAnotherTypeIsIgnoredAndSaidSo)
         << text.out;
 }
 
+TEST(ToolConventions, DescribeTellsTypeDefaultSwitchAndWhatTheLibraryDoesWithAKey)
+{
+    struct Case
+    {
+        const char* key;
+        json type, fallback, switchKey;
+        bool read;              // the library reads it itself
+        const char* describing; // part of the description
+    };
+    const Case kCases[] = {
+        {"IdleTime", "double", {{"type", "double"}, {"value", 2.0}}, "StartWhenIdle", true,
+         "kept only beside StartWhenIdle"},
+        {"UseOutputFilePath", "bool", {{"type", "bool"}, {"value", false}}, nullptr, true,
+         "Output naming"},
+        {"OutputFilePath", "string", nullptr, nullptr, true, "while UseOutputFilePath is true"},
+        {"XMPExportOptions", "uint", {{"type", "uint"}, {"value", 10}}, nullptr, true, "mask 3"},
+        {"RemoveOnExit", "bool", {{"type", "bool"}, {"value", true}}, nullptr, false,
+         "this library only keeps it, and loading fills in its default"},
+        {"WarnWMInstalled", nullptr, nullptr, nullptr, false,
+         "Read and written by the application; this library only keeps it."},
+    };
+    for (const auto& c : kCases)
+    {
+        const json d = RunJson({"prefs", "describe", c.key});
+        EXPECT_EQ(d["type"], c.type) << c.key;
+        EXPECT_EQ(d["default"], c.fallback) << c.key;
+        EXPECT_EQ(d["switch"], c.switchKey) << c.key;
+        EXPECT_EQ(d["readByLibrary"], c.read) << c.key;
+        EXPECT_NE(d["description"].get<std::string>().find(c.describing), std::string::npos)
+            << c.key << ": " << d["description"];
+    }
+    const orvo::test::ToolResult text = RunTool({"prefs", "describe", "IdleTime"});
+    EXPECT_EQ(text.out.rfind("IdleTime\n  type: double\n  default: 2.0\n  goes with: "
+                             "StartWhenIdle\n  The idle start's time",
+                             0),
+              0u)
+        << text.out;
+    const orvo::test::ToolResult unknown = RunTool({"prefs", "describe", "IdleTme"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("(did you mean 'IdleTime'?)"), std::string::npos) << unknown.err;
+    EXPECT_FALSE(fs::exists(orvo::test::PrefsDir())) << "describe needs no file and makes none";
+}
+
 TEST(ToolConventions, EveryKindOfValueIsShownInFull)
 {
     // What other programs may keep in the file: each kind without a typed read of its own.

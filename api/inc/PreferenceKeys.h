@@ -276,6 +276,61 @@ const UTF8String kPrefKey_SyncPresets(PrefKey("SyncPresets"));
 const UTF8String kPrefKey_SyncClearOnExit(PrefKey("SyncClearOnExit"));
 const UTF8String kPrefKey_SyncPrompt(PrefKey("SyncPrompt"));
 
+// What this library does with a key it reads itself, in a sentence for people (an inspection
+// tool's description of the key); empty for a key it only keeps for the application, and for a
+// key whose only use here is the default that loading fills in (the table says which).
+struct PrefKeyPurpose
+{
+    std::string_view name;
+    std::string_view purpose;
+};
+inline constexpr PrefKeyPurpose kPrefKeyPurposes[] = {
+    {"AppendPresetNameToFilename",
+     "Output naming: when true, an output's file name gets the name of the preset it is "
+     "encoded with (not for an ingest preset)."},
+    {"IncrementOutputFilePath",
+     "Output naming: when true, an output name that a file (or another output of the same "
+     "source) already holds is numbered until it is free; when false, the name is used as it "
+     "is."},
+    {"UseOutputFilePath",
+     "Output naming: when true, outputs go to the folder that OutputFilePath names instead of "
+     "beside their source."},
+    {"OutputFilePath", "Output naming: the folder outputs go to while UseOutputFilePath is true."},
+    {"IncludeCaptionsOnImport",
+     "Captions: whether caption tracks are looked for when media is imported; every change is "
+     "passed on to the media back-end, and while it is not set the back-end is told the "
+     "default, true."},
+    {"XMPExportOptions",
+     "XMP export: flags; metadata export is switched off when neither of the two lowest bits "
+     "(mask 3) is set."},
+    {"CacheSideBySideKey",
+     "Media cache: kept equal to the back-end's setting for cache files beside the media; at "
+     "start the back-end's value is copied here, and a back-end without one takes this key's."},
+    {"StartWhenIdle",
+     "The idle start's switch: loading fills in false when the file lacks it, and IdleTime's "
+     "default beside it. The application acts on it; this library does not."},
+    {"IdleTime",
+     "The idle start's time in seconds, kept only beside StartWhenIdle: loading fills in 2.0 "
+     "exactly when it fills StartWhenIdle in (over a value the file held), and a file without "
+     "StartWhenIdle has its IdleTime replaced so."},
+    {"WatchFolderWait",
+     "The watch folder's wait switch: loading fills in true when the file lacks it, and "
+     "WatchFolderWaitTime's default beside it. The application acts on it; this library does "
+     "not."},
+    {"WatchFolderWaitTime",
+     "The watch folder's wait in seconds, kept only beside WatchFolderWait: loading fills in 2.0 "
+     "exactly when it fills WatchFolderWait in (over a value the file held)."},
+};
+
+// The purpose of the key inName (see kPrefKeyPurposes); empty when the library only keeps it.
+constexpr std::string_view PrefKeyPurposeOf(std::string_view inName)
+{
+    for (const PrefKeyPurpose& entry : kPrefKeyPurposes)
+        if (entry.name == inName)
+            return entry.purpose;
+    return {};
+}
+
 // The sub-lists of the "Orvo" list that hold window placement, and the keys of a rectangle in
 // them (see CPreferences::GetWindowPos).
 const UTF8String kWindowPosListKey("WindowPos");

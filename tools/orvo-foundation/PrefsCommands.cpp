@@ -482,6 +482,42 @@ void RunGet(const Output& inOut, const KeyOptions& inOptions)
     inOut.Emit(doc, text + ")");
 }
 
+// A key of the library's table: its type, default, switch and what the library does with it.
+// Needs no file and touches none.
+void RunDescribe(const Output& inOut, const KeyOptions& inOptions)
+{
+    const std::string& key = inOptions.key;
+    const fdn::PrefKeyInfo* info = fdn::LookUpPrefKey(key);
+    if (info == nullptr)
+        Fail("'" + key + "' is not a preference of this library" +
+             DidYouMean(key, fdn::CPreferences::GetKnownKeys()) +
+             "; the application may keep it, and this library knows nothing of it");
+    const std::string type = KnownType(key);
+    const std::optional<nlohmann::json> fallback =
+        ValueToJson(fdn::CPreferences::GetDefaultPrefs(), key);
+    const std::string_view purpose = fdn::PrefKeyPurposeOf(key);
+    std::string what = purpose.empty() ? std::string("Read and written by the application; this "
+                                                     "library only keeps it")
+                                       : std::string(purpose);
+    if (purpose.empty() && fallback)
+        what += ", and loading fills in its default when the file lacks it or holds another type";
+    if (purpose.empty())
+        what += ".";
+    std::string text = key + "\n  type: " + (type.empty() ? "any (the application's own)" : type);
+    text += "\n  default: " + (fallback ? JsonValueToText(*fallback) : std::string("none"));
+    if (!info->switchKey.empty())
+        text += "\n  goes with: " + std::string(info->switchKey);
+    text += "\n  " + what;
+    inOut.Emit({{"key", key},
+                {"type", type.empty() ? nlohmann::json() : nlohmann::json(type)},
+                {"default", fallback ? *fallback : nlohmann::json()},
+                {"switch", info->switchKey.empty() ? nlohmann::json()
+                                                   : nlohmann::json(std::string(info->switchKey))},
+                {"readByLibrary", !purpose.empty()},
+                {"description", what}},
+               text);
+}
+
 void RunSet(const Output& inOut, const SetOptions& inOptions)
 {
     const std::string& key = inOptions.key;
@@ -822,6 +858,21 @@ void AddPrefsCommands(Cli& ioCli)
             CheckNotBlank("KEY", get->key);
         },
         [get](const Output& inOut) { RunGet(inOut, *get); });
+
+    auto describe = std::make_shared<KeyOptions>();
+    CLI::App* describeCommand = ioCli.AddCommand(
+        *prefs, "describe",
+        "A key's type, default, the switch it goes with, and what the library does with it",
+        "  orvo-foundation prefs describe IdleTime\n");
+    describeCommand->add_option("KEY", describe->key, "Preference key")->required();
+    ioCli.OnRun(
+        describeCommand,
+        [describe]
+        {
+            CheckUTF8("KEY", describe->key);
+            CheckNotBlank("KEY", describe->key);
+        },
+        [describe](const Output& inOut) { RunDescribe(inOut, *describe); });
 
     auto set = std::make_shared<SetOptions>();
     CLI::App* setCommand =
