@@ -464,6 +464,12 @@ TEST_F(ToolCredential, ACrashWhileTheValueIsReadLeavesItInNoCoreFile)
                 _exit(120);
             if (!protectionOn)
                 setenv("ORVO_TEST_DUMPABLE", "1", 1);
+            // A tool built with AddressSanitizer would take the SIGSEGV as its own crash and
+            // abort; it is to die of the signal, as any other build does. (Such a tool also
+            // writes no core file, so there only the protected half is shown.)
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                   (std::string(asan != nullptr ? asan : "") + ":handle_segv=0").c_str(), 1);
             execl(orvo::test::kTool, orvo::test::kTool, "credential", "set", kToken.c_str(), nullptr);
             _exit(121);
         }
