@@ -4,8 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-
-#include <boost/thread/locks.hpp>
+#include <mutex>
 
 #include "vyrcore/debug.h"
 
@@ -126,7 +125,7 @@ bool CurrentThreadIsMainThread()
 void Gate::Open()
 {
     {
-        boost::lock_guard<boost::mutex> lock(mMutex);
+        std::lock_guard lock(mMutex);
         mOpen = true;
     }
     mCondition.notify_all();
@@ -134,25 +133,25 @@ void Gate::Open()
 
 void Gate::Close()
 {
-    boost::lock_guard<boost::mutex> lock(mMutex);
+    std::lock_guard lock(mMutex);
     mOpen = false;
 }
 
 bool Gate::IsOpen() const
 {
-    boost::lock_guard<boost::mutex> lock(mMutex);
+    std::lock_guard lock(mMutex);
     return mOpen;
 }
 
 bool Gate::PassThrough(int inTimeoutMs)
 {
-    boost::unique_lock<boost::mutex> lock(mMutex);
+    std::unique_lock lock(mMutex);
     if (inTimeoutMs < 0)
     {
         mCondition.wait(lock, [this] { return mOpen; });
         return true;
     }
-    return mCondition.wait_for(lock, boost::chrono::milliseconds(inTimeoutMs),
+    return mCondition.wait_for(lock, std::chrono::milliseconds(inTimeoutMs),
                                [this] { return mOpen; });
 }
 

@@ -11,8 +11,6 @@
 #include <thread>
 
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
@@ -94,8 +92,8 @@ public:
     bool PassThrough(int inTimeoutMs);
 
 protected:
-    mutable boost::mutex mMutex;
-    boost::condition_variable mCondition;
+    mutable std::mutex mMutex;
+    std::condition_variable mCondition;
     bool mOpen;
 };
 
