@@ -200,7 +200,7 @@ done
 
 # The control data: dependencies on runtime packages only, a shlibs file, ldconfig by trigger.
 depends=$(dpkg-deb -f "$(deb "$runtime")" Depends)
-for dep in libc6 libstdc++6 libboost-thread1 libicu libpugixml libsecret-1-0; do
+for dep in libc6 libstdc++6 libicu libpugixml libsecret-1-0 libtinfo6; do
     grep -q "$dep" <<<"$depends" || fail "$runtime does not depend on $dep: $depends"
 done
 grep -q -- "-dev" <<<"$depends" && fail "$runtime depends on development packages: $depends"

@@ -1,5 +1,9 @@
 // What the terminal and the locale can show, asked of terminfo and of the environment's locale.
 // Kept apart from the presenter because <term.h> defines a macro for every capability name.
+//
+// The terminfo library is opened when the terminal is first asked about (dlopen), not when a
+// program starts: only the terminal presenter asks, and most commands of a program never draw.
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -13,17 +17,56 @@
 
 namespace vyrui::ui
 {
+namespace
+{
+// The functions of terminfo this file calls, and the library's current terminal; all null
+// when the library cannot be opened (a terminal is then taken to move no cursor).
+struct Terminfo
+{
+    decltype(&::setupterm) setupterm = nullptr;
+    decltype(&::tigetstr) tigetstr = nullptr;
+    decltype(&::del_curterm) del_curterm = nullptr;
+    TERMINAL** currentTerminal = nullptr;
+};
+
+// Looked up once; the library stays open for the life of the process.
+const Terminfo& Library()
+{
+    static const Terminfo sLibrary = []
+    {
+        Terminfo library;
+        void* handle = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return library;
+        Terminfo found;
+        found.setupterm = reinterpret_cast<decltype(&::setupterm)>(dlsym(handle, "setupterm"));
+        found.tigetstr = reinterpret_cast<decltype(&::tigetstr)>(dlsym(handle, "tigetstr"));
+        found.del_curterm =
+            reinterpret_cast<decltype(&::del_curterm)>(dlsym(handle, "del_curterm"));
+        found.currentTerminal = static_cast<TERMINAL**>(dlsym(handle, "cur_term"));
+        if (found.setupterm != nullptr && found.tigetstr != nullptr &&
+            found.del_curterm != nullptr && found.currentTerminal != nullptr)
+            library = found;
+        return library;
+    }();
+    return sLibrary;
+}
+} // namespace
+
 bool TerminalCanMoveCursor(const std::string& inTerm)
 {
     if (inTerm.empty() || inTerm == "dumb")
         return false;
+    const Terminfo& terminfo = Library();
+    if (terminfo.setupterm == nullptr)
+        return false;
     int error = 0;
     // With an error slot, setupterm prints nothing and only says whether the entry was found.
-    if (setupterm(inTerm.c_str(), -1, &error) != OK)
+    if (terminfo.setupterm(inTerm.c_str(), -1, &error) != OK)
         return false;
-    const char* move = tigetstr(const_cast<char*>("cup"));
+    const char* move = terminfo.tigetstr(const_cast<char*>("cup"));
     const bool canMove = move != nullptr && move != reinterpret_cast<char*>(-1) && *move != '\0';
-    del_curterm(cur_term);
+    terminfo.del_curterm(*terminfo.currentTerminal);
     return canMove;
 }
 
