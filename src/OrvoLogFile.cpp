@@ -1,7 +1,9 @@
 // The encoding log: byte format, write path and the process-wide instance.
 #include "LogFile.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <iomanip>
 #include <locale>
@@ -118,6 +120,11 @@ void AppendUnits(std::string& outBytes, std::u16string_view inUnits)
     const std::size_t at = outBytes.size();
     outBytes.resize(at + 2 * inUnits.size());
     char* out = outBytes.data() + at;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(out, inUnits.data(), 2 * inUnits.size());
+        return;
+    }
     for (const char16_t unit : inUnits)
     {
         *out++ = static_cast<char>(unit & 0xFF);

@@ -32,10 +32,19 @@ namespace
 {
 template <class Error> std::string SystemPathOf(const UTF16String& inPath)
 {
+    // The last path converted on this thread, and its system form: a file written again and
+    // again (the log's, at every entry) is converted once.
+    thread_local UTF16String sLastPath;
+    thread_local std::string sLastSystemPath;
+    if (!sLastSystemPath.empty() && inPath.size() == sLastPath.size() &&
+        std::memcmp(inPath.data(), sLastPath.data(), inPath.size() * sizeof(char16_t)) == 0)
+        return sLastSystemPath;
     std::optional<std::string> path = paths::SystemPath(inPath);
     if (!path)
         throw Error(inPath, "the path holds an unpaired surrogate or a NUL, which no name can",
                     EINVAL);
+    sLastPath = inPath;
+    sLastSystemPath = *path;
     return std::move(*path);
 }
 
