@@ -132,7 +132,16 @@ leaked=$(attacker_sh "cat '$shared/$prefs/OrvoPrefs.xml.bad' 2>/dev/null" || tru
 # 4. The .bad name raced: the attacker replaces it with a link as fast as it can while the victim
 # saves a damaged file again and again; no write lands outside the folder.
 fresh_shared
-attacker_sh "while :; do ln -sfn '$home/.profile' '$shared/$prefs/OrvoPrefs.xml.bad' 2>/dev/null; done" &
+before=$(digest) # this row's own effect, whatever the rows above did
+# The racer puts a link at the name again and again, each made aside and renamed over the name,
+# so that the name is a link at nearly every moment (a loop that starts ln for each try is too
+# slow to win against a save's few system calls).
+cat >"$work/racer.pl" <<'PERL'
+chdir($ARGV[0]) or die "no folder";
+while (1) { symlink($ARGV[1], ".racing"); rename(".racing", "OrvoPrefs.xml.bad"); }
+PERL
+chmod 0644 "$work/racer.pl"
+attacker_sh "exec perl '$work/racer.pl' '$shared/$prefs' '$home/.profile'" &
 racer=$!
 for _ in $(seq 1 200); do
     as "$victim" "$shared" sh -c "printf 'damaged' >'$shared/$prefs/OrvoPrefs.xml'" 2>/dev/null || true
@@ -169,6 +178,7 @@ took=$((SECONDS - start))
 pkill -KILL -u "$attacker" 2>/dev/null || true
 
 # 7. Root running with the victim's HOME does not follow the victim's link into root's files.
+before=$(digest)
 mkdir -p "$docs/$prefs"
 rm -f "$docs/$prefs/OrvoPrefs.xml"
 ln -s "$root_file" "$docs/$prefs/OrvoPrefs.xml"
