@@ -1191,6 +1191,51 @@ TEST(Tool, CompletionOffersWhatEachPlaceTakesOnce)
     }
 }
 
+// The zsh completion is the bash one under zsh's bash emulation (bashcompinit): its function,
+// called there as zsh calls it, offers the same candidates, which zsh then narrows to what was
+// typed (as its compadd does; here the test narrows them).
+TEST(Tool, ZshCompletionOffersWhatEachPlaceTakesThroughItsBashEmulation)
+{
+    ASSERT_EQ(std::system("command -v zsh >/dev/null"), 0) << "zsh is not installed";
+    const fs::path dir = orvo::test::MakeTempDir("completion");
+    orvo::test::WriteFileBytes(dir / "a.mov", "a");
+    orvo::test::WriteFileBytes(dir / "b c.mov", "b");
+    fs::create_directory(dir / "sub");
+    const std::string completion = ORVO_TEST_BINARY_DIR "/share/orvo-foundation/_orvo-foundation";
+    const auto complete = [&](const std::vector<std::string>& inWords)
+    {
+        std::string words = "orvo-foundation";
+        for (const auto& word : inWords)
+            words += " " + Quote(word);
+        const std::string script =
+            "autoload -U +X compinit && compinit -u -D && source " + Quote(completion) +
+            " 2>/dev/null; local -a words COMP_WORDS; words=(" + words + "); COMP_WORDS=(" + words +
+            "); COMP_CWORD=" + std::to_string(inWords.size()) + "; CURRENT=$#words; compgen -F " +
+            "_orvo_foundation -- \"${words[-1]}\" | awk -v typed=\"${words[-1]}\" " +
+            "'index($0, typed) == 1' | sort";
+        const fs::path result = dir.parent_path() / "completed";
+        EXPECT_EQ(std::system(("cd " + Quote(dir.string()) + " && zsh -f -c " + Quote(script) +
+                               " >" + Quote(result.string()))
+                                  .c_str()),
+                  0);
+        return orvo::test::ReadFileBytes(result);
+    };
+    struct Case
+    {
+        std::vector<std::string> words;
+        std::string offered; // sorted
+    };
+    const Case kCases[] = {
+        {{"queue", ""}, "a.mov\nb c.mov\nsub\n"},
+        {{"queue", "--folder", ""}, "sub\n"},
+        {{"prefs", "get", "Idle"}, "IdleTime\n"},
+        {{"help", "pr"}, "prefs\npreset-name\nproject\n"},
+        {{"window", "set", ""}, "main\nmetadata\nsettings\n"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(complete(c.words), c.offered) << ::testing::PrintToString(c.words);
+}
+
 // ---- Window placement, host-linked preferences, folders and the usage log
 
 TEST(Tool, WindowRectanglesHaveTheirDefaultsAndSurviveARestart)
