@@ -97,6 +97,15 @@ void store::FillInDefaults(PropList& ioList)
     FillInTableDefaults(prefs);
 }
 
+PropList store::TableEntries(const PropList& inList)
+{
+    PropList entries;
+    for (const PrefKeyInfo& key : kPrefKeyTable)
+        if (inList.Has(key.name))
+            entries.CopyEntry(key.name, inList);
+    return entries;
+}
+
 PropList CPreferences::GetDefaultPrefs()
 {
     PropList defaults;

@@ -57,7 +57,11 @@ CPreferences::ReadReport CPreferences::GetNuvoReadReport() const
 
 PropList CPreferences::GetFiledPrefs() const
 {
-    return mState->filedOrvoPropList ? *mState->filedOrvoPropList : mSavedOrvoPropList;
+    PropList filed = mSavedOrvoPropList;
+    if (mState->filedTableEntries)
+        for (const auto& key : GetKnownKeys())
+            filed.CopyEntry(key, *mState->filedTableEntries);
+    return filed;
 }
 
 CPreferences::SaveOutcome CPreferences::GetLastSaveOutcome()
@@ -86,14 +90,14 @@ void CPreferences::LoadPropList()
     if (found)
         mRootPropList = std::move(loaded);
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
-    PropList filed = *mOrvoPropList;
+    PropList filed = store::TableEntries(*mOrvoPropList);
     store::FillInDefaults(*this);
     // Taken after the defaults, so that filling them in does not by itself cause a save.
     mSavedOrvoPropList = *mOrvoPropList;
-    if (filed == mSavedOrvoPropList)
-        mState->filedOrvoPropList.reset();
+    if (filed == store::TableEntries(mSavedOrvoPropList))
+        mState->filedTableEntries.reset();
     else
-        mState->filedOrvoPropList = std::move(filed);
+        mState->filedTableEntries = std::move(filed);
     mState->snapshotFile = carriedOver ? File() : file;
 }
 
@@ -154,14 +158,15 @@ void CPreferences::SaveCurrentPrefs()
     {
         const bool hadOrvo = ioOnDisk.GetSubList(kOrvoPrefsListKey) != nullptr;
         PropList* orvo = ioOnDisk.GetOrCreateSubList(kOrvoPrefsListKey);
-        const std::optional<PropList>& filed = mState->filedOrvoPropList;
+        const std::optional<PropList>& filed = mState->filedTableEntries;
         // Two passes may undo each other on a key, so with the defaults' pass the lists are
         // compared whole; a single pass tells by itself whether it changed anything.
         const std::optional<PropList> before = filed ? std::optional<PropList>(*orvo) : std::nullopt;
         // The defaults filled in while loading go only where the file still holds what it held
         // then: a value that another process saved meanwhile is a real one and stays.
         if (filed)
-            orvo->ApplyChanges(*filed, mSavedOrvoPropList, PropList::OnConflict::kKeepThis);
+            orvo->ApplyChanges(*filed, store::TableEntries(mSavedOrvoPropList),
+                               PropList::OnConflict::kKeepThis);
         // What this process set or removed wins: the last save of a key decides its value.
         const bool changed = orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList,
                                                 PropList::OnConflict::kTakeChanged);
@@ -173,7 +178,7 @@ void CPreferences::SaveCurrentPrefs()
         const SaveResult result =
             mState->prefsFile.Save(file, mayMerge, applyChanges, mRootPropList);
         mSavedOrvoPropList = *mOrvoPropList;
-        mState->filedOrvoPropList.reset();
+        mState->filedTableEntries.reset();
         mState->snapshotFile = file;
         sLastSaveOutcome = Done(result, file);
     }
@@ -201,7 +206,7 @@ int CPreferences::ClearPreferences()
     mRootPropList.Clear();
     prefDir.Delete();
     mSavedOrvoPropList.Clear();
-    mState->filedOrvoPropList.reset();
+    mState->filedTableEntries.reset();
     mState->prefsFile.Forget();
     return 0;
 }

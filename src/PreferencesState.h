@@ -22,10 +22,12 @@ struct CPreferences::State
 {
     // The current user's preference file, and what its last read found.
     MergingPropListFile prefsFile;
-    // The "Orvo" list as the file held it when last loaded or saved: mSavedOrvoPropList without
-    // the defaults filled in while loading. Empty where the two are the same (after a save, or
-    // a load that filled in nothing), so that a save copies the list once instead of twice.
-    std::optional<PropList> filedOrvoPropList;
+    // The "Orvo" list as the file held it when last loaded or saved is mSavedOrvoPropList without
+    // the defaults filled in while loading. Filling them in changes only the entries of the
+    // defaults table's keys, so only those are kept, as the file held them (TableEntries): a
+    // third whole copy of a large list would cost as much memory as the list. Empty where the
+    // two are the same (after a save, or a load that filled in nothing).
+    std::optional<PropList> filedTableEntries;
     // The file the two snapshots belong to; empty while the list in memory is not that of the
     // current user's file (carried over to a user who has none).
     vyrcore::filesupport::File snapshotFile;
@@ -70,5 +72,8 @@ bool UsableUserName(const UTF16String& inName);
 // with a switch is written exactly when its switch was.
 void FillInDefaults(CPreferences& ioPrefs);
 void FillInDefaults(PropList& ioList);
+// The entries of inList under the keys of the defaults table, the only ones that filling in the
+// defaults may change.
+PropList TableEntries(const PropList& inList);
 } // namespace store
 } // namespace Orvo::foundation

@@ -537,6 +537,33 @@ TEST(PropList, ApplyChangesCarriesEachChangedEntryAndLeavesTheRest)
 
 // ---- files ----
 
+TEST(PropList, CopyEntryCopiesAnyKindDeeplyOrRemovesTheKey)
+{
+    const PropList from = Dict(
+        "<key>a</key><array><integer>1</integer><dict><key>x</key><true/></dict></array>"
+        "<key>big</key><integer>99999999999999999999</integer><key>d</key><data>AAEC</data>"
+        "<key>s</key><dict><key>t</key><string>x</string></dict><key>u</key><string>u</string>");
+    PropList to = Dict("<key>gone</key><true/><key>u</key><integer>1</integer><key>z</key><true/>");
+    for (const char* key : {"a", "big", "d", "s", "u", "gone"})
+        to.CopyEntry(key, from);
+    EXPECT_EQ(to, Dict("<key>a</key><array><integer>1</integer><dict><key>x</key><true/></dict>"
+                       "</array><key>big</key><integer>99999999999999999999</integer><key>d</key>"
+                       "<data>AAEC</data><key>s</key><dict><key>t</key><string>x</string></dict>"
+                       "<key>u</key><string>u</string><key>z</key><true/>"));
+    // A deep copy: changing the source's sub-list afterwards leaves the copy.
+    PropList source = from;
+    to.CopyEntry("s", source);
+    source.GetSubList("s")->SetValue("t", true);
+    EXPECT_EQ(to.Kind("s"), ValueKind::kList);
+    EXPECT_EQ(to.GetSubList("s")->Kind("t"), ValueKind::kString);
+    // From the list itself, and from a sub-list of it under the same key.
+    to.CopyEntry("z", to);
+    EXPECT_EQ(to.Kind("z"), ValueKind::kBool);
+    to.GetSubList("s")->GetOrCreateSubList("s")->SetValue("inner", true);
+    to.CopyEntry("s", *to.GetSubList("s"));
+    EXPECT_EQ(*to.GetSubList("s"), Dict("<key>inner</key><true/>"));
+}
+
 TEST(PropListFile, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile)
 {
     const fs::path root = MakeTempDir();

@@ -14,6 +14,7 @@
 // Every key and string is checked on the way in (IsXmlText), so the writer copies strings
 // without checking them again.
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -280,6 +281,27 @@ std::optional<ValueKind> PropList::Kind(std::string_view inKey) const
                               return std::nullopt;
                           return KindOf(*inValue);
                       });
+}
+
+void PropList::CopyEntry(std::string_view inKey, const PropList& inFrom)
+{
+    // Copied out first: the entry may lie in this list, or in a sub-list of it that the store
+    // replaces.
+    std::optional<Value> value =
+        Impl::Look(inFrom, inKey,
+                   [](const Value* inValue)
+                   { return inValue ? std::optional<Value>(*inValue) : std::nullopt; });
+    if (!value)
+    {
+        Remove(inKey);
+        return;
+    }
+    std::visit(
+        [&](auto&& inAlternative) {
+            Impl::Store(*this, inKey,
+                        std::decay_t<decltype(inAlternative)>(std::move(inAlternative)));
+        },
+        std::move(*value));
 }
 
 bool PropList::Remove(std::string_view inKey)

@@ -98,6 +98,9 @@ public:
     // list or lie inside it. A key that XML cannot carry is accepted here (as by
     // GetOrCreateSubList), and a later save of the list fails.
     void SetSubList(std::string_view inKey, const PropList& inList);
+    // Sets inKey to a copy of inFrom's entry under inKey, of whatever kind (a sub-list deeply),
+    // or removes inKey when inFrom has none. inFrom may be this list or lie inside it.
+    void CopyEntry(std::string_view inKey, const PropList& inFrom);
 
     // The values kept without a typed form, for showing them in full. GetKeptText gives the
     // text of a data value (its base64, as the file holds it) or of a date (ISO 8601), and of an
