@@ -240,38 +240,48 @@ TEST(Tool, QueueFailsEachBadSourceAloneAndGoesOn)
     const fs::path dir = orvo::test::MakeTempDir("media");
     orvo::test::WriteFileBytes(dir / "good.mov", Pattern(3000, 6));
     fs::create_directories(dir / "folder.mov");
+    // A name that is not UTF-8 has no form in the library's names: it fails alone too.
+    orvo::test::WriteFileBytes(dir / "b\xff.mov", "b");
     const std::vector<std::string> sources = {(dir / "missing.mov").string(), "/dev/null",
                                               (dir / "folder.mov").string(),
+                                              (dir / "b\xff.mov").string(),
                                               (dir / "good.mov").string()};
     std::vector<std::string> args = {"queue", "--json"};
     args.insert(args.end(), sources.begin(), sources.end());
     const Result r = RunTool(args);
     EXPECT_EQ(r.status, 1) << r.err;
     const json doc = json::parse(r.out);
-    ASSERT_EQ(doc["sources"].size(), 4u);
+    ASSERT_EQ(doc["sources"].size(), 5u);
     const char* const kErrors[] = {"cannot read the source: No such file or directory",
                                    "cannot read the source: not a regular file",
-                                   "cannot read the source: not a regular file"};
-    for (std::size_t i = 0; i < 3; ++i)
+                                   "cannot read the source: not a regular file",
+                                   "its name is not UTF-8 text, and the library names outputs "
+                                   "only in Unicode text; rename the file to encode it"};
+    const std::string shown[] = {sources[0], sources[1], sources[2],
+                                 (dir / "b\\xff.mov").string()}; // as text output shows it
+    for (std::size_t i = 0; i < 4; ++i)
     {
-        EXPECT_EQ(doc["sources"][i], (json{{"source", sources[i]},
+        EXPECT_EQ(doc["sources"][i], (json{{"source", shown[i]},
                                            {"output", nullptr},
                                            {"outcome", "failed"},
                                            {"bytes", 0},
                                            {"error", kErrors[i]}}));
-        EXPECT_NE(r.err.find("orvo-foundation: " + sources[i] + ": " + kErrors[i] + "\n"),
+        EXPECT_NE(r.err.find("orvo-foundation: " + shown[i] + ": " + kErrors[i] + "\n"),
                   std::string::npos)
             << r.err;
     }
-    EXPECT_EQ(doc["sources"][3], (json{{"source", sources[3]},
+    EXPECT_EQ(doc["sources"][4], (json{{"source", sources[4]},
                                        {"output", (dir / "good.mp4").string()},
                                        {"outcome", "encoded"},
                                        {"bytes", 3000}}));
-    EXPECT_EQ(doc["summary"], "1 file encoded from mov; 3 failed");
+    EXPECT_EQ(doc["summary"], "1 file encoded from mov; 4 failed");
     EXPECT_EQ(doc["log"], (PrefsFolder() / "OrvoEncodingLog.txt").string());
     EXPECT_EQ(orvo::test::ReadFileBytes(dir / "good.mp4"), Pattern(3000, 6));
     const std::string errorLog = LogText(true);
     EXPECT_EQ(orvo::test::Occurrences(errorLog, " failed: cannot read the source"), 3u) << errorLog;
+    EXPECT_NE(errorLog.find((dir / "b\\xff.mov").string() + " failed: its name is not UTF-8"),
+              std::string::npos)
+        << errorLog;
 }
 
 TEST(Tool, QueueWithFixedNamesNeverReplacesItsSourceNorWhatItWrote)
@@ -906,7 +916,6 @@ TEST(Tool, UsageErrorsTouchNothingAndExitTwo)
         {"prefs", "set", "IdleTime", "string", "3"},
         {"prefs", "set", "  ", "string", "x"},
         {"prefs", "get", ""},
-        {"queue", "/media/a.mov", "/media/b\xff.mov"},
         {"preset-name", "/out/clip.mp4", "--preset", "W\xff"},
         {"count", "2", "a", "@0 \xff"},
     };

@@ -253,6 +253,11 @@ SourceResult EncodingEngine::Run(const std::string& inSource, const EncodeContro
 EncodeOutcome EncodingEngine::Encode(SourceResult& ioResult, const EncodeControl& inControl)
 {
     std::string& error = ioResult.error;
+    // The library names files in Unicode text (UTF-16): a name whose bytes are not UTF-8 has no
+    // exact form there, and an output named after a changed name could land on another file.
+    if (!vyrcore::string::IsValidUTF8(ioResult.source))
+        return Failed(error, "its name is not UTF-8 text, and the library names outputs only in "
+                             "Unicode text; rename the file to encode it");
     // Without blocking, so that a pipe in the source's place cannot hold the queue in open();
     // reads of a regular file are not affected.
     const vyrcore::fileio::UniqueFD source(

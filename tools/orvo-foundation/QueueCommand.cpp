@@ -39,6 +39,7 @@
 #include "Tool.h"
 #include "hubra/app.h"
 #include "vyrcore/filesupport.h"
+#include "vyrcore/string.h"
 #include "vyrui/terminal.h"
 #include "vyrworkspace/workspace.h"
 
@@ -126,7 +127,9 @@ void ShowProgress(const std::string& inName, std::uint64_t inDone, std::uint64_t
 nlohmann::json ToJson(const SourceResult& inResult)
 {
     nlohmann::json record = {
-        {"source", inResult.source},
+        // JSON text is UTF-8: a name that is not is given as the text output shows it.
+        {"source", vyrcore::string::IsValidUTF8(inResult.source) ? inResult.source
+                                                                 : EscapeControls(inResult.source)},
         {"output", inResult.output.empty() ? nlohmann::json() : nlohmann::json(inResult.output)},
         {"outcome", orvo::encoding::OutcomeName(inResult.outcome)},
         {"bytes", inResult.bytes}};
@@ -354,7 +357,9 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
     // Each source gives one result, in order, so the rest were never started.
     std::vector<std::string> notStarted;
     for (std::size_t i = results.size(); i < sources.size(); ++i)
-        notStarted.push_back(AbsolutePath(sources[i]));
+        notStarted.push_back(vyrcore::string::IsValidUTF8(sources[i])
+                                 ? AbsolutePath(sources[i])
+                                 : EscapeControls(AbsolutePath(sources[i])));
     if (cancelled)
     {
         for (const std::string& source : notStarted)
@@ -439,7 +444,7 @@ void AddQueueCommand(Cli& ioCli)
         command,
         [queue]
         {
-            CheckUTF8("SOURCE", queue->sources);
+            // A source whose name is not UTF-8 fails alone, with its reason (the engine).
             CheckUTF8("--ext", queue->ext);
             CheckUTF8("--preset", queue->preset);
             CheckUTF8("--folder", queue->folder);
