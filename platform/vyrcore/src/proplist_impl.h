@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -176,13 +177,25 @@ inline bool KeyLess(std::string_view inA, std::string_view inB)
 
 // An entry's key lies in the owning list's key store (Impl::mKeyBytes): all keys of a list
 // back to back in one string rather than one allocation per key, which is most of the cost
-// of loading and destroying a list.
+// of loading and destroying a list. Its place there is kept in 32 bits, which makes an entry
+// 48 bytes instead of 56 (a sixth of a loaded list's memory); a list's keys may so take up to
+// 4 GiB, far beyond any file a load reads.
 struct Entry
 {
-    std::size_t mKeyOffset;
-    std::size_t mKeySize;
+    std::uint32_t mKeyOffset;
+    std::uint32_t mKeySize;
     Value mValue;
 };
+
+// An entry whose key takes inSize bytes from inOffset of its list's key store; raises
+// std::length_error when the store would outgrow what an entry can point into.
+inline Entry MakeEntryAt(std::size_t inOffset, std::size_t inSize, Value&& inValue)
+{
+    if (inOffset > UINT32_MAX || inSize > UINT32_MAX - inOffset)
+        throw std::length_error("a property list's keys take more than 4 GiB");
+    return Entry{static_cast<std::uint32_t>(inOffset), static_cast<std::uint32_t>(inSize),
+                 std::move(inValue)};
+}
 
 using Entries = std::vector<Entry>;
 } // namespace detail
@@ -385,8 +398,9 @@ struct PropList::Impl
     Entry MakeEntry(std::string_view inKey, Value&& inValue)
     {
         const std::size_t offset = mKeyBytes.size();
+        Entry entry = detail::MakeEntryAt(offset, inKey.size(), std::move(inValue));
         mKeyBytes.append(inKey);
-        return Entry{offset, inKey.size(), std::move(inValue)};
+        return entry;
     }
 
     // In a list without unsorted entries.
@@ -411,7 +425,7 @@ struct PropList::Impl
         live.reserve(mKeyBytes.size() - mDeadKeyBytes);
         for (Entry& entry : mEntries)
         {
-            const std::size_t offset = live.size();
+            const auto offset = static_cast<std::uint32_t>(live.size());
             live.append(KeyOf(entry));
             entry.mKeyOffset = offset;
         }

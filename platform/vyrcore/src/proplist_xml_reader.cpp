@@ -494,9 +494,7 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
         const pugi::xml_node valueNode = inParsed.SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
-        // Braces, not emplace_back's parentheses: clang (the fuzz build) has no parenthesised
-        // aggregate initialisation yet.
-        Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value{}});
+        Entry& entry = loaded.mEntries.emplace_back(MakeEntryAt(keyOffset, keySize, Value{}));
         ReadValue(inParsed, valueNode, inDepth, entry.mValue);
         if (sorted && loaded.mEntries.size() > 1 &&
             !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
@@ -798,7 +796,7 @@ private:
             const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
             Expect("</key>");
             SkipSpace();
-            Entry& entry = loaded.mEntries.emplace_back(Entry{keyOffset, keySize, Value{}});
+            Entry& entry = loaded.mEntries.emplace_back(MakeEntryAt(keyOffset, keySize, Value{}));
             ReadValue(entry.mValue, inDepth);
             if (sorted && loaded.mEntries.size() > 1 &&
                 !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
