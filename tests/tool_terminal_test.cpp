@@ -1,5 +1,5 @@
 // orvo-foundation queue in a real terminal: the tool runs in a tmux pane, draws its progress
-// dialog in place, and a q typed into the pane cancels the queue.
+// dialog in place, a q typed into the pane cancels the queue, and Ctrl-\ ends it as SIGQUIT.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,5 +139,39 @@ TEST(ToolInATerminal, QueueDrawsItsDialogInPlaceAndQCancelsIt)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("\nLog File Closed: "), std::string::npos) << log;
+}
+} // namespace
+
+namespace
+{
+// Ctrl-\ (SIGQUIT from the terminal) ends the queue like the other stopping signals: exit
+// 128 + 3, the terminal's mode as it was (echo back on), no temporary file left.
+TEST(ToolInATerminal, CtrlBackslashEndsTheQueueAndGivesTheTerminalBack)
+{
+    orvo::test::Watchdog watchdog(90s, "the queue in tmux");
+    ASSERT_EQ(std::system("command -v tmux >/dev/null"), 0) << "tmux is not installed";
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "big.mov", std::string(4000000, 'b'));
+    const fs::path status = dir / "status";
+    const std::string script =
+        "stty -g > " + Quote((dir / "before").string()) + "; LC_ALL=C.UTF-8 " + Quote(kTool) +
+        " queue --rate 1000000 " + Quote((dir / "big.mov").string()) + "; echo $? > " +
+        Quote((dir / "exit").string()) + "; stty -g > " + Quote((dir / "after").string()) +
+        "; touch " + Quote(status.string()) + "; sleep 60";
+    Tmux tmux(script);
+    ASSERT_TRUE(tmux.Started());
+    const std::string drawing = tmux.WaitFor("Encoding big.mov");
+    ASSERT_NE(drawing.find("Encoding big.mov"), std::string::npos) << drawing;
+
+    tmux.Type("C-\\");
+    for (int i = 0; i < 400 && !fs::exists(status); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(status)) << tmux.Pane();
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "exit"), "131\n") << tmux.Pane();
+    EXPECT_EQ(orvo::test::ReadFileBytes(dir / "after"), orvo::test::ReadFileBytes(dir / "before"));
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"after", "before", "big.mov", "exit", "status"}));
 }
 } // namespace
