@@ -289,7 +289,9 @@ struct PropList::Impl
         // of the list, the keys are laid out again in order, at the cost of one copy of them.
         if (Unsorted() * 16 >= mEntries.size())
             RewriteKeys();
-        mIndex.clear();
+        // The index is given back, not just emptied: over a large list that took a few new
+        // keys (the defaults a load fills in) it is 16 bytes an entry, a quarter of the list.
+        std::vector<std::uint64_t>().swap(mIndex);
         mUnsorted.Set(0);
     }
 
