@@ -1,5 +1,6 @@
 // orvo-foundation queue in a real terminal: the tool runs in a tmux pane, draws its progress
-// dialog in place, a q typed into the pane cancels the queue, and Ctrl-\ ends it as SIGQUIT.
+// dialog in place, a q typed into the pane cancels the queue, Ctrl-\ ends it as SIGQUIT, and
+// help is wrapped to the pane's width.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,21 +39,24 @@ std::string Capture(const std::string& inCommand)
     return out;
 }
 
-// A tmux server of this test alone, with one pane of 100 x 20 running inCommand.
+// A tmux server of this test alone, with one pane of inWidth x 20 running inCommand.
 class Tmux
 {
 public:
-    explicit Tmux(const std::string& inCommand)
+    explicit Tmux(const std::string& inCommand, int inWidth = 100)
         : mTmux("tmux -u -f /dev/null -L orvo-test-" + std::to_string(getpid()))
     {
         setenv("TMUX_TMPDIR", orvo::test::TestHome().c_str(), 1);
         unsetenv("TMUX");
-        mStarted =
-            std::system((mTmux + " new-session -d -x 100 -y 20 " + Quote(inCommand)).c_str()) == 0;
+        mStarted = std::system((mTmux + " new-session -d -x " + std::to_string(inWidth) +
+                                " -y 20 " + Quote(inCommand))
+                                   .c_str()) == 0;
     }
     ~Tmux() { (void)!std::system((mTmux + " kill-server 2>/dev/null").c_str()); }
     bool Started() const { return mStarted; }
     std::string Pane() const { return Capture(mTmux + " capture-pane -p"); }
+    // The pane with the lines that the terminal wrapped joined again, as they were written.
+    std::string WrittenLines() const { return Capture(mTmux + " capture-pane -p -J"); }
     void Type(const std::string& inKeys) const
     {
         (void)!std::system((mTmux + " send-keys " + Quote(inKeys)).c_str());
@@ -173,5 +177,37 @@ TEST(ToolInATerminal, CtrlBackslashEndsTheQueueAndGivesTheTerminalBack)
     for (const auto& entry : fs::directory_iterator(dir))
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"after", "before", "big.mov", "exit", "status"}));
+}
+} // namespace
+
+namespace
+{
+// Help on a terminal is wrapped to the terminal's width, not to the 80 columns used elsewhere.
+TEST(ToolInATerminal, HelpIsWrappedToTheTerminalsWidth)
+{
+    orvo::test::Watchdog watchdog(60s, "help in tmux");
+    ASSERT_EQ(std::system("command -v tmux >/dev/null"), 0) << "tmux is not installed";
+    const fs::path done = orvo::test::MakeTempDir("help") / "done";
+    Tmux tmux("LC_ALL=C.UTF-8 " + Quote(kTool) + " help queue; touch " + Quote(done.string()) +
+                  "; sleep 60",
+              60);
+    ASSERT_TRUE(tmux.Started());
+    for (int i = 0; i < 400 && !fs::exists(done); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(done)) << tmux.Pane();
+    const std::string written = tmux.WrittenLines();
+    ASSERT_NE(written.find("--rate BYTES_PER_S"), std::string::npos) << written;
+    std::size_t start = 0;
+    for (std::size_t end; (end = written.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        const std::string line = written.substr(start, end - start);
+        // An example stays one line, so that it can be copied as it is.
+        if (line.rfind("  orvo-foundation ", 0) == 0)
+            continue;
+        std::size_t columns = 0;
+        for (const char c : line)
+            columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        EXPECT_LE(columns, 60u) << line;
+    }
 }
 } // namespace
