@@ -127,6 +127,13 @@ frame_of() {
 # Waits until the main window's frame is "$1" (x y w h); fails with the frame last seen.
 frame_is() { frame=$(frame_of "$main") && [[ $frame == "$1" ]]; }
 wait_frame() { within frame_is "$1" || fail "${2:-the frame} is '$frame', not '$1'"; }
+# Whether the window $1 has been drawn (more than one colour in it).
+drawn() { (($(import -window "$1" -format %k info: 2>/dev/null || echo 0) > 1)); }
+# A screenshot of the whole screen to $1, once the window $2 has been drawn.
+screenshot() {
+    within drawn "$2" || fail "the window $2 was never drawn"
+    import -window root "$1"
+}
 logfile() { find "$HOME" -name OrvoEncodingLog.txt | head -1; }
 log_says() { iconv -f UTF-16LE -t UTF-8 "$(logfile)" 2>/dev/null | grep -qF "$1"; }
 
@@ -136,7 +143,7 @@ head -c 4000000 /dev/urandom >"$source"
 if [[ $case == plain ]]; then
     # The copy takes 40 s at this rate: the dialog stays up however slow the machine is.
     start_encoder --rate 100000
-    import -window root "$artefacts/main-window.png"
+    screenshot "$artefacts/main-window.png" "$main"
     # A source through the file dialog, its path typed.
     press_until "$main" ctrl+o window_there "Add sources"
     picker=$(wait_window "Add sources")
@@ -147,7 +154,7 @@ if [[ $case == plain ]]; then
     # Start, with the copy slow: the progress dialog is a window with the queue's title.
     press_until "$main" ctrl+Return window_there "Encoding 1 source"
     dialog=$(wait_window "Encoding 1 source")
-    import -window root "$artefacts/progress-dialog.png"
+    screenshot "$artefacts/progress-dialog.png" "$dialog"
     press_until "$dialog" Escape window_gone "Encoding 1 source"
     # The queue's last line comes once its worker has ended, the cancelled copy cleaned up.
     within log_says "Queue cancelled" || fail "the log does not say the queue was cancelled"

@@ -1,5 +1,6 @@
 // The toolkit's Qt presenter on Qt's offscreen platform: the window follows the dialog's layout
-// and controls, every way of cancelling cancels, the window waits for its delay and never
+// and controls (the library's progress dialog and its operation's messages too), every way of
+// cancelling cancels, the window waits for its delay and never
 // appears for a dialog that ends first, and bursts of progress from threads give a bounded
 // number of repaints. Time is a clock the test moves.
 #include <atomic>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvoBatchProgressDialog.h"
 #include "QtTestSupport.h"
+#include "Tarn/testing/BatchOperation.h"
 #include "TestSupport.h"
 #include "vyrcore/threads.h"
 #include "vyrui/dialog.h"
@@ -296,5 +299,59 @@ TEST_F(QtPresenterTest, BurstsOfProgressFromThreadsGiveBoundedRepaints)
     EXPECT_EQ(burstsShown, kBursts) << "each burst is in the window a frame later";
     // A frame per burst, the first showing, and a repaint of each for the window system.
     EXPECT_LE(paints.Count(), 2 * (kBursts + 2));
+}
+
+TEST_F(QtPresenterTest, TheLibrarysProgressDialogShowsItsOperationsMessagesAndEscapeCancelsIt)
+{
+    const auto operation = Tarn::testing::ManualBatchOperation::Make(
+        [](Tarn::testing::ManualBatchOperation& ioOperation)
+        {
+            ioOperation.PostDescription(u"Encoding clip.mov \u2192 clip.mp4");
+            ioOperation.PostProgress(0.4f);
+        });
+    UI_Ref<Orvo::foundation::OrvoBatchProgressDialog> dialog(
+        new Orvo::foundation::OrvoBatchProgressDialog(&mWindow, u"Encoding 1 source", u"Starting",
+                                                      Tarn::IBatchOperationRef(operation)));
+    QString title, text, button;
+    double filled = -1;
+    const auto executor = vyrcore::threads::GetMainThreadExecutor();
+    std::thread driver(
+        [&]
+        {
+            // As in the burst test: once posted work ran, the run has begun; work posted by
+            // work runs after the run's next update, the messages before it shown.
+            std::promise<void> running;
+            executor->Post([&] { running.set_value(); });
+            running.get_future().wait();
+            Advance(kDelay);
+            std::promise<void> seen;
+            executor->Post(
+                [&]
+                {
+                    executor->Post(
+                        [&]
+                        {
+                            if (QDialog* window = mPresenter->GetWindow())
+                            {
+                                title = window->windowTitle();
+                                text = window->findChild<QLabel*>("UI_ProgressText")->text();
+                                button = window->findChild<QPushButton*>("UI_CancelButton")->text();
+                                const auto* bar = window->findChild<QProgressBar*>("UI_ProgressBar");
+                                filled = double(bar->value() - bar->minimum()) /
+                                         double(bar->maximum() - bar->minimum());
+                                QTest::keyClick(window, Qt::Key_Escape);
+                            }
+                            seen.set_value();
+                        });
+                });
+            seen.get_future().wait();
+        });
+    EXPECT_FALSE(dialog->BeginBatchOperation());
+    driver.join();
+    EXPECT_EQ(title, "Encoding 1 source");
+    EXPECT_EQ(text, "Encoding clip.mov \u2192 clip.mp4");
+    EXPECT_EQ(button, "Cancel");
+    EXPECT_DOUBLE_EQ(filled, 0.4);
+    EXPECT_EQ(operation->CancelCount(), 1);
 }
 } // namespace
