@@ -8,7 +8,8 @@
 // - `orvo-foundation prefs list` of the file: its peak resident set over that of
 //   `orvo-foundation version` (the tool's own floor), against the file's size (target <= 4),
 //   and its time per megabyte, which stays about the same for every size when the listing is
-//   linear in time.
+//   linear in time;
+// - `orvo-foundation prefs export` of the file (its XML on standard output), the same way.
 // Each figure is the median of three runs; the ranges are printed beside them. The sizes can be
 // given on the command line, in MB.
 #include <fcntl.h>
@@ -152,8 +153,10 @@ int main(int argc, char** argv)
     const fs::path home = orvo::bench::MakeTemporaryHome("orvo-memory-bench");
     // The company whose folder the tool's preferences live in, as the tool sets it.
     vyrcore::config::SetCompanyName(u"Corvane");
-    std::printf("%-8s %10s  %-34s %-34s %s\n", "file", "bytes", "load: peak growth / file",
-                "prefs list: peak over version / file", "prefs list: s per MB");
+    std::printf("%-8s %10s  %-34s %-34s %-21s %-34s %s\n", "file", "bytes",
+                "load: peak growth / file", "prefs list: peak over version / file",
+                "prefs list: s per MB", "prefs export: peak over version / file",
+                "prefs export: s per MB");
     for (const std::uintmax_t megabytes : sizes)
     {
         // Written by a child, so that this process stays small: a child it forks starts with
@@ -167,29 +170,43 @@ int main(int argc, char** argv)
         int status = 0;
         waitpid(writer, &status, 0);
         const std::uintmax_t size = fs::file_size(PrefsFile());
-        std::vector<double> load, list, perMB;
+        std::vector<double> load, list, perMB, exported, exportPerMB;
+        // The peak of inRun over that of inFloor, against the file's size; -1 when either failed.
+        const auto over = [size](const orvo::bench::ToolRun& inRun,
+                                 const orvo::bench::ToolRun& inFloor)
+        {
+            return inRun.peakBytes < 0 || inFloor.peakBytes < 0
+                       ? -1
+                       : static_cast<double>(inRun.peakBytes - inFloor.peakBytes) /
+                             static_cast<double>(size);
+        };
         for (int run = 0; run < kRuns; ++run)
         {
             load.push_back(static_cast<double>(LoadGrowth()) / static_cast<double>(size));
             const orvo::bench::ToolRun floor = RunTool({"version"});
             const orvo::bench::ToolRun listing = RunTool({"prefs", "list"});
-            list.push_back(listing.peakBytes < 0 || floor.peakBytes < 0
-                               ? -1
-                               : static_cast<double>(listing.peakBytes - floor.peakBytes) /
-                                     static_cast<double>(size));
+            list.push_back(over(listing, floor));
             perMB.push_back(listing.seconds / (static_cast<double>(size) / (1 << 20)));
+            const orvo::bench::ToolRun exporting = RunTool({"prefs", "export"});
+            exported.push_back(over(exporting, floor));
+            exportPerMB.push_back(exporting.seconds / (static_cast<double>(size) / (1 << 20)));
         }
         const auto [loadMin, loadMax] = std::minmax_element(load.begin(), load.end());
         const auto [listMin, listMax] = std::minmax_element(list.begin(), list.end());
         const double loadRatio = orvo::bench::Median(load);
         const double listRatio = orvo::bench::Median(list);
-        char loadText[64], listText[64];
+        const auto [exportMin, exportMax] = std::minmax_element(exported.begin(), exported.end());
+        const double exportRatio = orvo::bench::Median(exported);
+        char loadText[64], listText[64], exportText[64];
+        std::snprintf(exportText, sizeof exportText, "%.2f (%.2f .. %.2f; <= 4: %s)", exportRatio,
+                      *exportMin, *exportMax, orvo::bench::Verdict(exportRatio, 4.0));
         std::snprintf(loadText, sizeof loadText, "%.2f (%.2f .. %.2f; <= 3: %s)", loadRatio,
                       *loadMin, *loadMax, orvo::bench::Verdict(loadRatio, 3.0));
         std::snprintf(listText, sizeof listText, "%.2f (%.2f .. %.2f; <= 4: %s)", listRatio,
                       *listMin, *listMax, orvo::bench::Verdict(listRatio, 4.0));
-        std::printf("%-8s %10ju  %-34s %-34s %.3f\n", (std::to_string(megabytes) + " MB").c_str(),
-                    size, loadText, listText, orvo::bench::Median(perMB));
+        std::printf("%-8s %10ju  %-34s %-34s %-21.3f %-34s %.3f\n",
+                    (std::to_string(megabytes) + " MB").c_str(), size, loadText, listText,
+                    orvo::bench::Median(perMB), exportText, orvo::bench::Median(exportPerMB));
         std::fflush(stdout);
     }
     fs::remove_all(home);
