@@ -17,7 +17,7 @@ declare -A sets=(
              libncurses-dev"
     [test]="git libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
             gnome-keyring dbus dbus-x11 libplist-utils libplist-dev libfuse3-dev fuse3 tmux
-            zsh dpkg-dev debhelper lintian devscripts file doxygen clang libclang-rt-14-dev
+            zsh dpkg-dev debhelper lintian devscripts strace file doxygen clang libclang-rt-14-dev
             xvfb xdotool openbox x11-utils imagemagick"
     [desktop]="qtbase5-dev"
 )

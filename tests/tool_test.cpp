@@ -499,6 +499,38 @@ TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
     EXPECT_EQ(r.out.rfind(escaped + " -> " + dir.string() + "/", 0), 0u) << r.out;
 }
 
+// What the queue reports as encoded is on disk: the output is flushed before the rename that
+// places it, and its folder after it, so that a crash cannot take the rename back.
+TEST(Tool, QueueFlushesTheOutputBeforeItsRenameAndTheFolderAfter)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const fs::path dir = orvo::test::MakeTempDir("media");
+    orvo::test::WriteFileBytes(dir / "a.mov", "a source");
+    const fs::path trace = dir / "trace";
+    const std::string command = "strace -f -qq -e trace=openat,fsync,renameat2 -o " +
+                                Quote(trace.string()) + " " + Quote(kTool) +
+                                " queue --no-dialog --quiet " + Quote((dir / "a.mov").string()) +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string calls = orvo::test::ReadFileBytes(trace);
+    const std::size_t rename = calls.find("renameat2(");
+    ASSERT_NE(rename, std::string::npos) << calls;
+    EXPECT_NE(calls.find((dir / "a.mp4").string() + "\", RENAME_NOREPLACE) = 0", rename),
+              std::string::npos)
+        << calls;
+    EXPECT_NE(calls.substr(0, rename).rfind("fsync("), std::string::npos) << "the file before";
+    const std::string folderOpen =
+        "openat(AT_FDCWD, \"" + dir.string() + "\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = ";
+    const std::size_t opened = calls.find(folderOpen, rename);
+    ASSERT_NE(opened, std::string::npos) << calls;
+    const std::string fd = calls.substr(opened + folderOpen.size(),
+                                        calls.find('\n', opened) - opened - folderOpen.size());
+    // strace pads a call to a column before its result.
+    EXPECT_TRUE(std::regex_search(calls.substr(opened), std::regex("fsync\\(" + fd + "\\) *= 0\n")))
+        << calls;
+}
+
 TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)
 {
     setenv("LC_ALL", "C.UTF-8", 1); // the dialog's own typography ("\u2192", "\u00b7")

@@ -316,6 +316,15 @@ EncodeOutcome EncodingEngine::Encode(SourceResult& ioResult, const EncodeControl
         if (!temp.Place(ioResult.output, true))
             return Failed(error, "cannot move the output into place: " + SystemReason(errno));
     }
+    // The rename is only on disk once the folder is: a crash before that would lose the
+    // output though its encoding was reported. (Some file systems cannot flush a folder at all,
+    // EINVAL; there the rename stands as it is.)
+    const vyrcore::fileio::UniqueFD placedIn(
+        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!placedIn || (fsync(placedIn.Get()) != 0 && errno != EINVAL))
+        return Failed(
+            error, "the output " + ioResult.output +
+                       " is written, but its folder could not be flushed: " + SystemReason(errno));
     return Claim(ioResult);
 }
 
