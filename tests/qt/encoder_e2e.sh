@@ -70,9 +70,16 @@ within() {
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 if [[ $case == wm ]]; then
-    openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    within wm_running || fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+    # Now and then openbox cannot open a display that answers everyone else (seen while
+    # other servers start and end beside this one): it ends at once, and is started again.
+    for _ in 1 2 3; do
+        openbox >>"$work/openbox.log" 2>&1 &
+        openbox=$!
+        pids+=($openbox)
+        wm_ends_or_runs() { wm_running || ! kill -0 "$openbox" 2>/dev/null; }
+        within wm_ends_or_runs && wm_running && break
+    done
+    wm_running || fail "openbox did not take the screen: $(cat "$work/openbox.log")"
 fi
 
 # The id of the shown window named $1, if there is one.
