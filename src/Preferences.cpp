@@ -259,6 +259,9 @@ CPreferences::~CPreferences()
     {
         // Destroying the store must not fail; the file keeps what it held.
     }
+    WipeCredentials(mSavedOrvoPropList);
+    if (mOrvoPropList != nullptr)
+        WipeCredentials(*mOrvoPropList);
     mOrvoPropList = nullptr;
 }
 

@@ -119,13 +119,15 @@ bool CPreferences::GetCredential(const UTF8String& inName, UTF16String& outValue
 
     // A value that an earlier version kept in the preference file.
     PropList scratch;
-    const PropList* fileOrvo = ReadOrvoProps(scratch);
+    PropList* fileOrvo = ReadOrvoProps(scratch);
     UTF16String value;
     const vyrcore::securestore::ScopedWipe wipeValue(value);
-    if (!fileOrvo->GetValue(inName, value))
+    const bool found = fileOrvo->GetValue(inName, value);
+    WipeCredentials(*fileOrvo);
+    if (!found)
         return false;
     if (StoreCredential(user, inName, value) == Answer::kDone && mOrvoPropList != nullptr)
-        mOrvoPropList->Remove(inName);
+        mOrvoPropList->RemoveWiping(inName);
     outValue.swap(value);
     return true;
 }
@@ -136,8 +138,14 @@ bool CPreferences::SetCredential(const UTF8String& inName, const UTF16String& in
     // The older plain value goes only once the secure store holds the new one: a store that
     // cannot take it (unreachable, locked) must not cost the user the credential they had.
     if (stored && mOrvoPropList != nullptr)
-        mOrvoPropList->Remove(inName);
+        mOrvoPropList->RemoveWiping(inName);
     return stored;
+}
+
+void CPreferences::WipeCredentials(PropList& ioList) const
+{
+    for (const UTF8String& name : mCredentialNames)
+        ioList.RemoveWiping(name);
 }
 
 void CPreferences::MoveCredentialsToSecureStore()
@@ -154,7 +162,7 @@ void CPreferences::MoveCredentialsToSecureStore()
         if (answer == Answer::kNotFound)
             answer = StoreCredential(user, name, value);
         if (answer == Answer::kDone)
-            mOrvoPropList->Remove(name);
+            mOrvoPropList->RemoveWiping(name);
         else
             VYR_ASSERT_TEXT(false, kCredentialNotMovedCondition,
                             "credential " + name +

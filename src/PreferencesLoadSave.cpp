@@ -92,7 +92,9 @@ void CPreferences::LoadPropList()
     mOrvoPropList = mRootPropList.GetOrCreateSubList(kOrvoPrefsListKey);
     PropList filed = store::TableEntries(*mOrvoPropList);
     store::FillInDefaults(*this);
-    // Taken after the defaults, so that filling them in does not by itself cause a save.
+    // Taken after the defaults, so that filling them in does not by itself cause a save. The
+    // snapshot it replaces is compared no more.
+    WipeCredentials(mSavedOrvoPropList);
     mSavedOrvoPropList = *mOrvoPropList;
     if (filed == store::TableEntries(mSavedOrvoPropList))
         mState->filedTableEntries.reset();
@@ -177,6 +179,8 @@ void CPreferences::SaveCurrentPrefs()
         const bool mayMerge = mState->snapshotFile == file;
         const SaveResult result =
             mState->prefsFile.Save(file, mayMerge, applyChanges, mRootPropList);
+        // The save compared with the old snapshot for the last time.
+        WipeCredentials(mSavedOrvoPropList);
         mSavedOrvoPropList = *mOrvoPropList;
         mState->filedTableEntries.reset();
         mState->snapshotFile = file;
@@ -205,6 +209,7 @@ int CPreferences::ClearPreferences()
     mOrvoPropList = nullptr;
     mRootPropList.Clear();
     prefDir.Delete();
+    WipeCredentials(mSavedOrvoPropList);
     mSavedOrvoPropList.Clear();
     mState->filedTableEntries.reset();
     mState->prefsFile.Forget();

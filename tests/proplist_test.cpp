@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -25,6 +26,7 @@
 #include "ChildProcess.h"
 #include "PlistutilSupport.h"
 #include "TestSupport.h"
+#include "proplist_impl.h" // to look at a removed value's storage
 #include "vyrcore/filesupport.h"
 #include "vyrcore/proplist.h"
 
@@ -297,6 +299,36 @@ TEST(PropList, WritesReplaceRemoveAndKeysComeSorted)
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list, PropList());
+}
+
+// A removal that wipes leaves none of the value in the memory it gave back. A short value lies
+// inside its entry, and the entry array keeps its storage when its last entry goes, so the bytes
+// can be read after the removal; a plain removal leaves them there, which shows the check sees
+// them. A value on the heap is wiped the same way, but its freed memory cannot be read here.
+TEST(PropList, RemoveWipingOverwritesTheValueItFrees)
+{
+    const UTF16String secret = u"hunter2";
+    for (const bool wiping : {false, true})
+    {
+        SCOPED_TRACE(wiping ? "RemoveWiping" : "Remove");
+        PropList list;
+        list.SetValue("a", UTF16String(u"kept"));
+        list.SetValue("z", secret);
+        const UTF16String& stored =
+            std::get<UTF16String>(PropList::Impl::Get(list).mEntries.back().mValue);
+        ASSERT_EQ(stored, secret);
+        const char* inside = reinterpret_cast<const char*>(&stored);
+        const char* bytes = reinterpret_cast<const char*>(stored.data());
+        ASSERT_TRUE(bytes >= inside && bytes < inside + sizeof(UTF16String))
+            << "the value is not kept inside its entry";
+
+        EXPECT_TRUE(wiping ? list.RemoveWiping("z") : list.Remove("z"));
+        std::u16string left(secret.size(), u'\0');
+        std::memcpy(left.data(), bytes, secret.size() * sizeof(char16_t));
+        EXPECT_EQ(left == secret, !wiping);
+        EXPECT_EQ(list.Keys(), std::vector<UTF8String>{"a"});
+        EXPECT_FALSE(list.RemoveWiping("z"));
+    }
 }
 
 // Any sequence of writes, replacements and removals, in any key order, gives the list a map of

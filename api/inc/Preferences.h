@@ -361,6 +361,9 @@ private:
     // The credential step of SaveCurrentPrefs: moves the texts that the "Orvo" list holds
     // under declared names into the secure store, each removed once the store holds one.
     void MoveCredentialsToSecureStore();
+    // Removes the values under the declared credential names from ioList, each overwritten
+    // before it is freed: for a copy of the "Orvo" list that is about to be replaced or to go.
+    void WipeCredentials(PropList& ioList) const;
 
     // The declared credential names, in order and with duplicates.
     std::vector<UTF8String> mCredentialNames;

@@ -316,6 +316,21 @@ bool PropList::Remove(std::string_view inKey)
     return true;
 }
 
+bool PropList::RemoveWiping(std::string_view inKey)
+{
+    if (!mImpl)
+        return false;
+    mImpl->Fold();
+    const auto it = mImpl->LowerBound(inKey);
+    if (it == mImpl->mEntries.end() || mImpl->KeyOf(*it) != inKey)
+        return false;
+    // The whole buffer, not only the text: an earlier, longer value may have left its tail.
+    if (UTF16String* text = std::get_if<UTF16String>(&it->mValue))
+        explicit_bzero(text->data(), text->capacity() * sizeof(char16_t));
+    mImpl->Erase(it);
+    return true;
+}
+
 void PropList::Clear()
 {
     mImpl.reset();

@@ -288,6 +288,7 @@ std::string ReadWholeFile(const UTF16String& inPath)
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
 {
     std::string bytes = ReadWholeFile(inPath);
+    const detail::WipeOnExit wipeBytes(bytes);
     try
     {
         detail::ParseXMLInPlace(bytes.data(), bytes.size(), ioList, inReplace);
@@ -301,6 +302,7 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
 void SavePropList(const UTF16String& inPath, const PropList& inList)
 {
     std::string bytes;
+    const detail::WipeOnExit wipeBytes(bytes);
     try
     {
         bytes = SerializeToXML(inList);

@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+#include <string.h>
+
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -198,6 +200,21 @@ inline Entry MakeEntryAt(std::size_t inOffset, std::size_t inSize, Value&& inVal
 }
 
 using Entries = std::vector<Entry>;
+
+// Overwrites a text's bytes (its whole buffer) with zeros as it goes out of scope: for the text
+// of a file, which may hold secrets (a credential before it moves to the secure store), once
+// the list parsed from it holds what is meant to stay.
+class WipeOnExit
+{
+public:
+    explicit WipeOnExit(std::string& ioText) : mText(ioText) {}
+    ~WipeOnExit() { explicit_bzero(mText.data(), mText.capacity()); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& mText;
+};
 } // namespace detail
 
 // Impl is a member of PropList, so its helpers may reach the private mImpl. A list without

@@ -906,6 +906,7 @@ void ParseXML(std::string_view inXML, PropList& ioList, bool inReplace)
         return;
     // pugixml would copy the text all the same, to parse the copy in place.
     std::string copy(inXML);
+    const detail::WipeOnExit wipeCopy(copy);
     ParseXMLInPlace(copy.data(), copy.size(), ioList, inReplace);
 }
 } // namespace utils

@@ -115,6 +115,9 @@ public:
     std::optional<ValueKind> Kind(std::string_view inKey) const;
     // True when the key existed.
     bool Remove(std::string_view inKey);
+    // As Remove, but a string value's storage is overwritten with zeros before it is freed:
+    // for a secret, so that no copy of it stays behind in freed memory.
+    bool RemoveWiping(std::string_view inKey);
     void Clear();
     bool IsEmpty() const;
     std::size_t Size() const;
