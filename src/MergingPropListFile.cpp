@@ -72,13 +72,13 @@ MergingPropListFile::SaveResult MergingPropListFile::Save(const File& inFile, bo
             Remember(inFile, std::move(onDisk));
             return SaveResult::kNothingToSave;
         }
-        Write(inFile, onDisk);
-        Remember(inFile, std::move(onDisk));
+        vyrcore::fileio::UniqueFD written = Write(inFile, onDisk);
+        Remember(inFile, std::move(onDisk), std::move(written));
         return SaveResult::kSaved;
     }
     mSeen.reset();
     KeepDamagedCopy(inFile);
-    Write(inFile, inWhole);
+    static_cast<void>(Write(inFile, inWhole));
     return SaveResult::kSaved;
 }
 
@@ -117,9 +117,19 @@ bool SameFileUnchanged(const struct stat& inA, const struct stat& inB)
 
 void MergingPropListFile::Remember(const File& inFile, PropList&& inList)
 {
-    mSeen.reset();
+    // Under the lock, with nothing written: the file at the path is the one locked, which no
+    // other process can replace before the lock goes.
     const std::string path = vyrcore::filesupport::FileSystemPath(inFile.FullPath());
-    vyrcore::fileio::UniqueFD fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Remember(inFile, std::move(inList),
+             vyrcore::fileio::UniqueFD(
+                 open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)));
+}
+
+void MergingPropListFile::Remember(const File& inFile, PropList&& inList,
+                                   vyrcore::fileio::UniqueFD&& inFD)
+{
+    mSeen.reset();
+    vyrcore::fileio::UniqueFD fd = std::move(inFD);
     struct stat status;
     if (!fd || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
@@ -157,12 +167,14 @@ void MergingPropListFile::KeepDamagedCopy(const File& inFile) const
     inFile.CopyTo(DamagedCopyOf(inFile));
 }
 
-void MergingPropListFile::Write(const File& inFile, const PropList& inList)
+vyrcore::fileio::UniqueFD MergingPropListFile::Write(const File& inFile, const PropList& inList)
 {
-    vyrcore::proplist::utils::SavePropList(inFile.FullPath(), inList);
+    vyrcore::fileio::UniqueFD written;
+    vyrcore::proplist::utils::SavePropList(inFile.FullPath(), inList, written);
     mMadeEmpty = File();
     // The file now holds a whole list, whatever its last read gave.
     if (mLastRead.file == inFile)
         mLastRead = ReadReport{ReadOutcome::kRead, inFile, 0, false};
+    return written;
 }
 } // namespace Orvo::foundation

@@ -23,11 +23,12 @@
 // - Loads are not refreshed by a save: what others saved reaches the caller at its next Read.
 // - ReadAgain reads nothing when the file is as this object last saw it, read again or written
 //   by a save: it keeps what the file held then, with the file open (so that its inode cannot
-//   go to another file meanwhile), and under the lock compares what the system says of the file
-//   at the path and of the file it holds: device, inode, size, and modification and change
-//   times to the nanosecond. A change time cannot be set back, so a write that keeps the size
-//   and restores the modification time is still seen (unless it falls in the same tick of the
-//   system's file clock as the save before it).
+//   go to another file meanwhile; the file a save wrote is opened before it is renamed into
+//   place, as from then on another process may replace it), and under the lock compares what the
+//   system says of the file at the path and of the file it holds: device, inode, size, and
+//   modification and change times to the nanosecond. A change time cannot be set back, so a write
+//   that keeps the size and restores the modification time is still seen (unless it falls in the
+//   same tick of the system's file clock as the save before it).
 //
 // Not thread-safe: one thread at a time, as the store it serves.
 #pragma once
@@ -81,7 +82,9 @@ private:
     // Read, for the save: the file as it is now becomes LastRead.
     bool ReadAgain(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList& outList);
     void KeepDamagedCopy(const vyrcore::filesupport::File& inFile) const;
-    void Write(const vyrcore::filesupport::File& inFile, const vyrcore::proplist::PropList& inList);
+    // Returns a descriptor of the file written (empty when it could not be opened).
+    vyrcore::fileio::UniqueFD Write(const vyrcore::filesupport::File& inFile,
+                                    const vyrcore::proplist::PropList& inList);
 
     // What the file held when a save last read it again or wrote it, and the file then at the
     // path, held open.
@@ -93,8 +96,13 @@ private:
         vyrcore::proplist::PropList list;
     };
     // Keeps inList as what inFile holds now, the file at its path held open; drops what was
-    // kept when the file cannot be opened.
+    // kept when the file cannot be opened. Only while the file at the path is the one locked.
     void Remember(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList&& inList);
+    // The same with the file that a save wrote, opened before its rename: once it is renamed,
+    // the lock (taken on the file it replaced) keeps no other process's save from replacing it
+    // in turn, and what stands at the path may already be another's file.
+    void Remember(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList&& inList,
+                  vyrcore::fileio::UniqueFD&& inFD);
     // What was kept for inFile when the file is still as it was then, moved out; else nothing.
     bool TakeSeen(const vyrcore::filesupport::File& inFile, vyrcore::proplist::PropList& outList);
 

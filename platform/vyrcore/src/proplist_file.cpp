@@ -191,7 +191,8 @@ void SyncFolder(const std::string& inFolder, const UTF16String& inPath)
         throw FileError(inPath, "cannot flush the folder", errno);
 }
 
-void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
+void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes,
+                         fileio::UniqueFD* outWritten)
 {
     const std::string target = userfiles::ResolveUsersPath(inPath, NarrowPath(inPath));
     const std::string name = target.substr(paths::NameStart(target));
@@ -231,11 +232,26 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes)
         throw FileError(inPath, "cannot write the new file", err);
     if (fsync(temp.FD()) != 0)
         throw FileError(inPath, "cannot flush the new file", errno);
+    // Opened while the file is still this save's alone: once renamed, another process's save
+    // may put its own file at the path before the caller looks there.
+    fileio::UniqueFD written;
+    if (outWritten != nullptr)
+    {
+        written = fileio::UniqueFD(
+            open(temp.Path().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        struct stat mine;
+        struct stat opened;
+        if (written && (fstat(temp.FD(), &mine) != 0 || fstat(written.Get(), &opened) != 0 ||
+                        mine.st_dev != opened.st_dev || mine.st_ino != opened.st_ino))
+            written = fileio::UniqueFD();
+    }
     if (const int err = temp.Close())
         throw FileError(inPath, "cannot close the new file", err);
     if (rename(temp.Path().c_str(), target.c_str()) != 0)
         throw FileError(inPath, "cannot replace the old file", errno);
     temp.Release();
+    if (outWritten != nullptr)
+        *outWritten = std::move(written);
     SyncFolder(folder, inPath);
     RemoveStaleTempFiles(folder, stem);
 }
@@ -299,7 +315,9 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
     }
 }
 
-void SavePropList(const UTF16String& inPath, const PropList& inList)
+namespace
+{
+void SaveList(const UTF16String& inPath, const PropList& inList, fileio::UniqueFD* outWritten)
 {
     std::string bytes;
     const detail::WipeOnExit wipeBytes(bytes);
@@ -314,6 +332,18 @@ void SavePropList(const UTF16String& inPath, const PropList& inList)
     // What a save writes, a load must read back.
     if (bytes.size() > kMaxFileBytes)
         throw file_exception(inPath, "the list is too large to save", EFBIG);
-    WriteFileAtomically(inPath, bytes);
+    WriteFileAtomically(inPath, bytes, outWritten);
+}
+} // namespace
+
+void SavePropList(const UTF16String& inPath, const PropList& inList)
+{
+    SaveList(inPath, inList, nullptr);
+}
+
+void SavePropList(const UTF16String& inPath, const PropList& inList, fileio::UniqueFD& outWritten)
+{
+    outWritten = fileio::UniqueFD();
+    SaveList(inPath, inList, &outWritten);
 }
 } // namespace vyrcore::proplist::utils

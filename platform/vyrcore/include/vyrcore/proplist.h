@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "Types.h"
+#include "fileio.h"
 
 #pragma GCC visibility push(default) // the library's interface; the rest is hidden
 
@@ -194,6 +195,10 @@ void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
 // larger than LoadPropList reads. When the folder flush itself fails after
 // the rename, the new file is in place and file_exception is still raised.
 void SavePropList(const UTF16String& inPath, const PropList& inList);
+// The same save, giving in outWritten a read-only descriptor of the file it wrote, opened before
+// the rename (left empty when it could not be opened): the file this save put at the path, even
+// where another process's save has put a newer one there since.
+void SavePropList(const UTF16String& inPath, const PropList& inList, fileio::UniqueFD& outWritten);
 
 // The in-memory forms of the two above; both raise file_exception with an empty path.
 std::string SerializeToXML(const PropList& inList);
