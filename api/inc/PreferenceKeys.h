@@ -281,9 +281,12 @@ const UTF8String kPrefKey_SyncPrompt(PrefKey("SyncPrompt"));
 // key whose only use here is the default that loading fills in (the table says which).
 struct PrefKeyPurpose
 {
-    std::string_view name;
-    std::string_view purpose;
+    std::string_view name;    // the key's text in the preference file
+    std::string_view purpose; // what this library does with it, in a sentence
 };
+
+// The keys this library reads itself, with what it does with each, in the order of
+// kPrefKeyTable.
 inline constexpr PrefKeyPurpose kPrefKeyPurposes[] = {
     {"AppendPresetNameToFilename",
      "Output naming: when true, an output's file name gets the name of the preset it is "
