@@ -163,7 +163,7 @@ void CPreferences::SaveCurrentPrefs()
         const std::optional<PropList>& filed = mState->filedTableEntries;
         // Two passes may undo each other on a key, so with the defaults' pass the lists are
         // compared whole; a single pass tells by itself whether it changed anything.
-        const std::optional<PropList> before = filed ? std::optional<PropList>(*orvo) : std::nullopt;
+        std::optional<PropList> before = filed ? std::optional<PropList>(*orvo) : std::nullopt;
         // The defaults filled in while loading go only where the file still holds what it held
         // then: a value that another process saved meanwhile is a real one and stays.
         if (filed)
@@ -172,7 +172,10 @@ void CPreferences::SaveCurrentPrefs()
         // What this process set or removed wins: the last save of a key decides its value.
         const bool changed = orvo->ApplyChanges(mSavedOrvoPropList, *mOrvoPropList,
                                                 PropList::OnConflict::kTakeChanged);
-        return !hadOrvo || (before ? !(*orvo == *before) : changed);
+        const bool anyChange = !hadOrvo || (before ? !(*orvo == *before) : changed);
+        if (before)
+            WipeCredentials(*before);
+        return anyChange;
     };
     try
     {

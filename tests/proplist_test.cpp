@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -308,9 +309,27 @@ TEST(PropList, WritesReplaceRemoveAndKeysComeSorted)
 TEST(PropList, RemoveWipingOverwritesTheValueItFrees)
 {
     const UTF16String secret = u"hunter2";
-    for (const bool wiping : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(wiping ? "RemoveWiping" : "Remove");
+        const char* name;
+        std::function<bool(PropList&)> remove;
+        bool wipes;
+    };
+    const Case cases[] = {
+        {"Remove", [](PropList& l) { return l.Remove("z"); }, false},
+        {"RemoveWiping", [](PropList& l) { return l.RemoveWiping("z"); }, true},
+        {"ApplyChanges",
+         [](PropList& l)
+         {
+             PropList without = l;
+             without.Remove("z");
+             return l.ApplyChanges(PropList(l), without, PropList::OnConflict::kTakeChanged);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         PropList list;
         list.SetValue("a", UTF16String(u"kept"));
         list.SetValue("z", secret);
@@ -322,10 +341,10 @@ TEST(PropList, RemoveWipingOverwritesTheValueItFrees)
         ASSERT_TRUE(bytes >= inside && bytes < inside + sizeof(UTF16String))
             << "the value is not kept inside its entry";
 
-        EXPECT_TRUE(wiping ? list.RemoveWiping("z") : list.Remove("z"));
+        EXPECT_TRUE(c.remove(list));
         std::u16string left(secret.size(), u'\0');
         std::memcpy(left.data(), bytes, secret.size() * sizeof(char16_t));
-        EXPECT_EQ(left == secret, !wiping);
+        EXPECT_EQ(left == secret, !c.wipes);
         EXPECT_EQ(list.Keys(), std::vector<UTF8String>{"a"});
         EXPECT_FALSE(list.RemoveWiping("z"));
     }

@@ -386,7 +386,9 @@ bool PropList::ApplyChanges(const PropList& inBase, const PropList& inChanged, O
         if (after != nullptr)
             Impl::StoreCopy(*this, key, *after);
         else
-            Remove(key);
+            // A text the changes drop may be a secret moved elsewhere (a credential that went
+            // to the secure store): it leaves no copy in freed memory.
+            RemoveWiping(key);
         changedHere = true;
     }
     return changedHere;

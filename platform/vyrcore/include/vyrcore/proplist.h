@@ -135,7 +135,8 @@ public:
     };
     // Carries the changes from inBase to inChanged into this list: every key whose entry
     // differs between the two (present in one only, or of another kind or value) is set here
-    // to inChanged's entry, or removed when inChanged has none. A sub-list is one entry,
+    // to inChanged's entry, or removed when inChanged has none (a removed text is wiped, as by
+    // RemoveWiping). A sub-list is one entry,
     // compared and copied whole. Keys on which inBase and inChanged agree are left as this
     // list holds them, so applying the changes between a snapshot and its edited copy to a
     // list that others changed meanwhile keeps their changes too. Entries of every kind are
