@@ -304,31 +304,33 @@ void PropList::CopyEntry(std::string_view inKey, const PropList& inFrom)
         std::move(*value));
 }
 
+namespace
+{
+// Removes the entry of inKey; with inWipe a text value's buffer is overwritten first.
+bool RemoveEntry(PropList::Impl* ioImpl, std::string_view inKey, bool inWipe)
+{
+    if (!ioImpl)
+        return false;
+    ioImpl->Fold();
+    const auto it = ioImpl->LowerBound(inKey);
+    if (it == ioImpl->mEntries.end() || ioImpl->KeyOf(*it) != inKey)
+        return false;
+    // The whole buffer, not only the text: an earlier, longer value may have left its tail.
+    if (UTF16String* text = inWipe ? std::get_if<UTF16String>(&it->mValue) : nullptr)
+        explicit_bzero(text->data(), text->capacity() * sizeof(char16_t));
+    ioImpl->Erase(it);
+    return true;
+}
+} // namespace
+
 bool PropList::Remove(std::string_view inKey)
 {
-    if (!mImpl)
-        return false;
-    mImpl->Fold();
-    const auto it = mImpl->LowerBound(inKey);
-    if (it == mImpl->mEntries.end() || mImpl->KeyOf(*it) != inKey)
-        return false;
-    mImpl->Erase(it);
-    return true;
+    return RemoveEntry(mImpl.get(), inKey, false);
 }
 
 bool PropList::RemoveWiping(std::string_view inKey)
 {
-    if (!mImpl)
-        return false;
-    mImpl->Fold();
-    const auto it = mImpl->LowerBound(inKey);
-    if (it == mImpl->mEntries.end() || mImpl->KeyOf(*it) != inKey)
-        return false;
-    // The whole buffer, not only the text: an earlier, longer value may have left its tail.
-    if (UTF16String* text = std::get_if<UTF16String>(&it->mValue))
-        explicit_bzero(text->data(), text->capacity() * sizeof(char16_t));
-    mImpl->Erase(it);
-    return true;
+    return RemoveEntry(mImpl.get(), inKey, true);
 }
 
 void PropList::Clear()
