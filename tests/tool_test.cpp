@@ -508,11 +508,13 @@ TEST(Tool, QueueFlushesTheOutputBeforeItsRenameAndTheFolderAfter)
     const fs::path dir = orvo::test::MakeTempDir("media");
     orvo::test::WriteFileBytes(dir / "a.mov", "a source");
     const fs::path trace = dir / "trace";
-    const std::string command = "strace -f -qq -e trace=openat,fsync,renameat2 -o " +
-                                Quote(trace.string()) + " " + Quote(kTool) +
-                                " queue --no-dialog --quiet " + Quote((dir / "a.mov").string()) +
-                                " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // A tool built with AddressSanitizer cannot look for leaks while it is traced.
+    const std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -qq -e "
+        "trace=openat,fsync,renameat2 -o " +
+        Quote(trace.string()) + " " + Quote(kTool) + " queue --no-dialog --quiet " +
+        Quote((dir / "a.mov").string()) + " >/dev/null 2>" + Quote((dir / "err").string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << orvo::test::ReadFileBytes(dir / "err");
     const std::string calls = orvo::test::ReadFileBytes(trace);
     const std::size_t rename = calls.find("renameat2(");
     ASSERT_NE(rename, std::string::npos) << calls;
