@@ -23,10 +23,12 @@
 #include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <string.h>
-#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include "TestAccess.h"
 #include "vyrcore/debug.h"
+#include "vyrcore/string.h"
 
 namespace vyrcore::securestore
 {
@@ -47,19 +49,25 @@ const char* const kContentType = "text/plain";
 
 bool ToUTF8Exact(std::u16string_view inText, std::string& outText)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    const auto units = static_cast<int32_t>(inText.size());
-    u_strToUTF8(nullptr, 0, &length, inText.data(), units, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    if (!vyrcore::string::IsValidUTF16(inText))
         return false;
-    std::string result(static_cast<std::size_t>(length), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(result.data(), length, &length, inText.data(), units, &status);
-    if (U_FAILURE(status))
+    const auto* units = reinterpret_cast<const UChar*>(inText.data());
+    const auto count = static_cast<int32_t>(inText.size());
+    std::size_t length = 0;
+    for (int32_t i = 0; i < count;)
     {
-        WipeSecret(result);
-        return false;
+        UChar32 c;
+        U16_NEXT_UNSAFE(units, i, c);
+        length += static_cast<std::size_t>(U8_LENGTH(c));
+    }
+    std::string result(length, '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(result.data());
+    std::size_t written = 0;
+    for (int32_t i = 0; i < count;)
+    {
+        UChar32 c;
+        U16_NEXT_UNSAFE(units, i, c);
+        U8_APPEND_UNSAFE(bytes, written, c);
     }
     outText.swap(result);
     return true;
@@ -67,20 +75,25 @@ bool ToUTF8Exact(std::u16string_view inText, std::string& outText)
 
 bool FromUTF8Exact(std::string_view inText, UTF16String& outText)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    const auto bytes = static_cast<int32_t>(inText.size());
-    u_strFromUTF8(nullptr, 0, &length, inText.data(), bytes, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    if (!vyrcore::string::IsValidUTF8(inText))
         return false;
-    UTF16String result(static_cast<std::size_t>(length), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(reinterpret_cast<UChar*>(result.data()), length, &length, inText.data(), bytes,
-                  &status);
-    if (U_FAILURE(status))
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
+    const auto count = static_cast<int32_t>(inText.size());
+    std::size_t length = 0;
+    for (int32_t i = 0; i < count;)
     {
-        WipeSecret(result);
-        return false;
+        UChar32 c;
+        U8_NEXT_UNSAFE(bytes, i, c);
+        length += static_cast<std::size_t>(U16_LENGTH(c));
+    }
+    UTF16String result(length, u'\0');
+    auto* units = reinterpret_cast<UChar*>(result.data());
+    std::size_t written = 0;
+    for (int32_t i = 0; i < count;)
+    {
+        UChar32 c;
+        U8_NEXT_UNSAFE(bytes, i, c);
+        U16_APPEND_UNSAFE(units, written, c);
     }
     outText.swap(result);
     return true;

@@ -1,10 +1,10 @@
 #include "vyrcore/string.h"
 
+#include <dlfcn.h>
+
 #include <charconv>
 #include <cstdio>
 
-#include <unicode/casemap.h>
-#include <unicode/errorcode.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -139,28 +139,65 @@ bool IsValidUTF16(std::u16string_view inText)
     return WalkUTF16(inText, [](UChar32 inCodePoint) { return inCodePoint != kIllFormed; });
 }
 
+namespace
+{
+#define VYR_ICU_NAME_TEXT(inName) #inName
+#define VYR_ICU_NAME(inName) VYR_ICU_NAME_TEXT(inName)
+
+// ICU's common library is opened when a text is first lowered (dlopen), not when a program
+// starts: most programs never lower a text, and ICU's two libraries are a large part of a
+// start's mapping and relocation. Its functions carry the version in their names
+// (u_strToLower_72), which the header's renaming macro spells for us. Null when ICU cannot be
+// opened.
+decltype(&::u_strToLower) IcuToLower()
+{
+    static const auto sToLower = []() -> decltype(&::u_strToLower)
+    {
+        void* handle = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return nullptr;
+        return reinterpret_cast<decltype(&::u_strToLower)>(
+            dlsym(handle, VYR_ICU_NAME(u_strToLower)));
+    }();
+    return sToLower;
+}
+#undef VYR_ICU_NAME
+#undef VYR_ICU_NAME_TEXT
+
+// Without ICU only ASCII letters are lowered.
+UTF16String AsciiToLower(const UTF16String& inText)
+{
+    UTF16String result(inText);
+    for (char16_t& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return result;
+}
+} // namespace
+
 UTF16String ToLowerCase(const UTF16String& inText)
 {
     if (inText.empty())
         return {};
+    const auto toLower = IcuToLower();
+    if (toLower == nullptr)
+        return AsciiToLower(inText);
     // The root locale ("") gives the language-neutral mapping, independent of the process
     // locale; the result can be longer than the input.
-    icu::ErrorCode status;
+    UErrorCode status = U_ZERO_ERROR;
     const auto* src = reinterpret_cast<const UChar*>(inText.data());
     const int32_t srcLength = static_cast<int32_t>(inText.size());
     UTF16String result(inText.size() + 8, u'\0');
-    int32_t length =
-        icu::CaseMap::toLower("", 0, src, srcLength, reinterpret_cast<UChar*>(result.data()),
-                              static_cast<int32_t>(result.size()), nullptr, status);
-    if (status.get() == U_BUFFER_OVERFLOW_ERROR)
+    int32_t length = toLower(reinterpret_cast<UChar*>(result.data()),
+                             static_cast<int32_t>(result.size()), src, srcLength, "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR)
     {
-        status.reset();
+        status = U_ZERO_ERROR;
         result.assign(static_cast<std::size_t>(length), u'\0');
-        length =
-            icu::CaseMap::toLower("", 0, src, srcLength, reinterpret_cast<UChar*>(result.data()),
-                                  length, nullptr, status);
+        length = toLower(reinterpret_cast<UChar*>(result.data()), length, src, srcLength, "",
+                         &status);
     }
-    if (status.isFailure())
+    if (U_FAILURE(status))
         return inText;
     result.resize(static_cast<std::size_t>(length));
     return result;

@@ -45,7 +45,8 @@ bool IsValidUTF16(std::u16string_view inText);
 // Full Unicode lower-case mapping with ICU's root locale: the same input gives the same output
 // on every machine, whatever the process locale. Supplementary-plane characters (surrogate
 // pairs) are mapped too; unpaired surrogates pass through unchanged. The result can differ in
-// length from the input (U+0130 maps to two code units).
+// length from the input (U+0130 maps to two code units). ICU is opened at the first call; where
+// it cannot be opened, only the ASCII letters are lowered.
 UTF16String ToLowerCase(const UTF16String& inText);
 
 // Replaces each placeholder "@0" .. "@9" in inTemplate by the value of that index. Every
