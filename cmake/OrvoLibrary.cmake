@@ -25,7 +25,7 @@ function(orvo_install_desktop_library inTarget)
   else()
     install(TARGETS ${inTarget} LIBRARY DESTINATION ${ORVO_DESKTOP_LIBDIR} NAMELINK_SKIP
       COMPONENT desktop EXCLUDE_FROM_ALL)
-    set_property(TARGET ${inTarget} APPEND PROPERTY INSTALL_RPATH "$ORIGIN")
+    set_target_properties(${inTarget} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
 endfunction()
 
@@ -55,6 +55,14 @@ function(orvo_library_properties target)
   # A library's calls of its own exported functions are bound when it is linked, not looked up
   # by name at every start; its data (the singletons among it) is still one object per process.
   target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+  # The libraries lie beside one another, so each finds the others in its own folder. For a
+  # library found through a program's "$ORIGIN/../lib" this is the very folder the program
+  # names, spelt alike, which the loader has already searched; "$ORIGIN/../lib" here would spell
+  # it ".../lib/../lib", a folder new to the loader, whose optimised subfolders (glibc-hwcaps,
+  # tls) it would probe again before the library is found.
+  if(ORVO_INSTALL_RPATH)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
 endfunction()
 
 # Only a library's interface is exported: its sources build with hidden symbols, its public
