@@ -177,7 +177,7 @@ public:
     }
 
     // The median over the rounds of inOurs' time over inPeer's, its range, and whether the
-    // median is within inTarget. Returns the median.
+    // median is within inTarget (a figure for reference when inTarget is 0). Returns the median.
     double PrintRatio(const char* inWhat, const std::string& inOurs, const std::string& inPeer,
                       double inTarget) const
     {
@@ -188,8 +188,13 @@ public:
             ratios.push_back(ours[r] / peer[r]);
         ratios = Sorted(std::move(ratios));
         const double median = Median(ratios);
-        std::printf("%-44s %6.3f  (rounds %.3f .. %.3f; target <= %.2f: %s)\n", inWhat, median,
-                    ratios.front(), ratios.back(), inTarget, Verdict(median, inTarget));
+        if (inTarget <= 0)
+            std::printf("%-44s %6.3f  (rounds %.3f .. %.3f; for reference)\n", inWhat, median,
+                        ratios.front(), ratios.back());
+        else
+            std::printf("%-44s %6.3f  (rounds %.3f .. %.3f; target <= %.2f: %s)\n", inWhat,
+                        median, ratios.front(), ratios.back(), inTarget,
+                        Verdict(median, inTarget));
         return median;
     }
 

@@ -8,6 +8,10 @@
 // both alike and pushes the ratios toward 1; the processor time (user and system) each start
 // took is printed beside them, with its ratio, the figure to look at then.
 //
+// For reference, not judged: the same hello world loading the libraries the tool loads and
+// calling nothing of them (bench/hello_world.cpp linked with them), which shows how much of a
+// start the libraries alone take: loading, relocating and initialising them.
+//
 // Also printed: the shared objects each program has loaded at start (the dynamic loader's own
 // list, LD_TRACE_LOADED_OBJECTS), the loader and the vDSO included.
 //
@@ -33,6 +37,8 @@ namespace
 namespace fs = std::filesystem;
 
 const std::string kHello = ORVO_BENCH_BINARY_DIR "/bin/orvo-bench-hello";
+const std::string kHelloLinked = ORVO_BENCH_BINARY_DIR "/bin/orvo-bench-hello-linked";
+const char* const kLinkedLabel = "hello world with the libraries";
 
 // The processor time of the starts of each command line, by its first two words, and their
 // count.
@@ -137,6 +143,8 @@ int main()
 
     std::vector<orvo::bench::SideBySide::Way> ways;
     ways.push_back({"hello world", [] { Run({kHello}, false, nullptr, &sCpu["hello world"]); }});
+    ways.push_back(
+        {kLinkedLabel, [] { Run({kHelloLinked}, false, nullptr, &sCpu[kLinkedLabel]); }});
     for (const Command& command : commands)
         ways.push_back({command.label,
                         [&command] { Run(command.args, false, nullptr, &sCpu[command.label]); }});
@@ -144,9 +152,12 @@ int main()
 
     std::printf("Start-up, side by side (21 rounds), median time per start\n");
     run.PrintTime("hello world");
+    run.PrintTime(kLinkedLabel);
     for (const Command& command : commands)
         run.PrintTime(command.label);
     std::printf("\n");
+    run.PrintRatio((std::string(kLinkedLabel) + " / hello world").c_str(), kLinkedLabel,
+                   "hello world", 0.0);
     for (const Command& command : commands)
         run.PrintRatio((std::string(command.label) + " / hello world").c_str(), command.label,
                        "hello world", 2.0);
@@ -158,6 +169,9 @@ int main()
     const double helloCpu = cpuPerStart("hello world");
     std::printf("\nProcessor time per start (user + system, mean of every start)\n");
     std::printf("  %-40s %12.1f us\n", "hello world", helloCpu * 1e6);
+    std::printf("  %-40s %12.1f us  = %.3f x hello world (for reference)\n", kLinkedLabel,
+                cpuPerStart(kLinkedLabel) * 1e6,
+                helloCpu > 0 ? cpuPerStart(kLinkedLabel) / helloCpu : 0.0);
     for (const Command& command : commands)
     {
         const double cpu = cpuPerStart(command.label);
@@ -165,8 +179,10 @@ int main()
                     command.label, cpu * 1e6, helloCpu > 0 ? cpu / helloCpu : 0.0,
                     orvo::bench::Verdict(helloCpu > 0 ? cpu / helloCpu : 1e9, 2.0));
     }
-    std::printf("\nShared objects loaded at start: orvo-foundation %d, hello world %d\n",
-                SharedObjectsAtStart(tool), SharedObjectsAtStart(kHello));
+    std::printf("\nShared objects loaded at start: orvo-foundation %d, hello world %d, hello world "
+                "with the libraries %d\n",
+                SharedObjectsAtStart(tool), SharedObjectsAtStart(kHello),
+                SharedObjectsAtStart(kHelloLinked));
 
     std::error_code ignored;
     fs::remove_all(home, ignored);
