@@ -105,6 +105,16 @@ protected:
         return dialog;
     }
     void Advance(std::chrono::steady_clock::duration inBy) { mNow = mNow.load() + inBy; }
+    // From a thread of the test's own: waits until a modal run has begun (work posted to the
+    // main thread runs inside the run, so once it ran the run is under way), then lets the
+    // window's delay pass, measured from there.
+    void WaitForTheRunThenItsDelay()
+    {
+        std::promise<void> running;
+        vyrcore::threads::GetMainThreadExecutor()->Post([&] { running.set_value(); });
+        running.get_future().wait();
+        Advance(kDelay);
+    }
     // Shows inDialog as a modal run would, its delay passed.
     QDialog* Show(UI_ArchivedDialog& ioDialog)
     {
@@ -250,12 +260,7 @@ TEST_F(QtPresenterTest, BurstsOfProgressFromThreadsGiveBoundedRepaints)
     std::thread driver(
         [&]
         {
-            // Posted work runs inside the modal run: once it ran, the run has begun, and the
-            // window's delay is measured from there.
-            std::promise<void> running;
-            executor->Post([&] { running.set_value(); });
-            running.get_future().wait();
-            Advance(kDelay);
+            WaitForTheRunThenItsDelay();
             for (int burst = 0; burst < kBursts; ++burst)
             {
                 std::vector<std::thread> workers;
@@ -318,12 +323,9 @@ TEST_F(QtPresenterTest, TheLibrarysProgressDialogShowsItsOperationsMessagesAndEs
     std::thread driver(
         [&]
         {
-            // As in the burst test: once posted work ran, the run has begun; work posted by
-            // work runs after the run's next update, the messages before it shown.
-            std::promise<void> running;
-            executor->Post([&] { running.set_value(); });
-            running.get_future().wait();
-            Advance(kDelay);
+            WaitForTheRunThenItsDelay();
+            // Work posted by work runs after the run's next update, the messages before it
+            // shown.
             std::promise<void> seen;
             executor->Post(
                 [&]
