@@ -499,38 +499,93 @@ TEST(Tool, QueueLogsAbsolutePathsWithControlCharactersEscaped)
     EXPECT_EQ(r.out.rfind(escaped + " -> " + dir.string() + "/", 0), 0u) << r.out;
 }
 
-// What the queue reports as encoded is on disk: the output is flushed before the rename that
-// places it, and its folder after it, so that a crash cannot take the rename back.
+// The calls in a trace of `strace -f`, each whole (a call that another thread's interrupted is
+// joined with its end), in the order they ended, each after its thread's id and a space.
+std::vector<std::string> TracedCalls(const std::string& inTrace)
+{
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> started; // thread -> the start of its unfinished call
+    std::istringstream lines(inTrace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string thread = line.substr(0, space);
+        std::string call = line.substr(line.find_first_not_of(' ', space));
+        if (const std::size_t cut = call.find(" <unfinished ...>"); cut != std::string::npos)
+        {
+            started[thread] = call.substr(0, cut);
+            continue;
+        }
+        if (call.rfind("<... ", 0) == 0)
+            call = started[thread] + call.substr(call.find(" resumed>") + 9);
+        // strace pads a call to a column before its result.
+        calls.push_back(thread + " " + std::regex_replace(call, std::regex("\\) +="), ") ="));
+    }
+    return calls;
+}
+
+// What the queue reports as encoded is on disk: each output is flushed before the rename that
+// places it, and its folder after it, so that a crash cannot take the rename back; and its log
+// record is written only then, though the next source may be under way meanwhile.
 TEST(Tool, QueueFlushesTheOutputBeforeItsRenameAndTheFolderAfter)
 {
     if (std::system("command -v strace >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed";
     const fs::path dir = orvo::test::MakeTempDir("media");
     orvo::test::WriteFileBytes(dir / "a.mov", "a source");
+    orvo::test::WriteFileBytes(dir / "b.mov", "another source");
     const fs::path trace = dir / "trace";
     // A tool built with AddressSanitizer cannot look for leaks while it is traced.
     const std::string command =
         "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -qq -e "
         "trace=openat,fsync,renameat2 -o " +
         Quote(trace.string()) + " " + Quote(kTool) + " queue --no-dialog --quiet " +
-        Quote((dir / "a.mov").string()) + " >/dev/null 2>" + Quote((dir / "err").string());
+        Quote((dir / "a.mov").string()) + " " + Quote((dir / "b.mov").string()) + " >/dev/null 2>" +
+        Quote((dir / "err").string());
     ASSERT_EQ(std::system(command.c_str()), 0) << orvo::test::ReadFileBytes(dir / "err");
-    const std::string calls = orvo::test::ReadFileBytes(trace);
-    const std::size_t rename = calls.find("renameat2(");
-    ASSERT_NE(rename, std::string::npos) << calls;
-    EXPECT_NE(calls.find((dir / "a.mp4").string() + "\", RENAME_NOREPLACE) = 0", rename),
-              std::string::npos)
-        << calls;
-    EXPECT_NE(calls.substr(0, rename).rfind("fsync("), std::string::npos) << "the file before";
-    const std::string folderOpen =
-        "openat(AT_FDCWD, \"" + dir.string() + "\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = ";
-    const std::size_t opened = calls.find(folderOpen, rename);
-    ASSERT_NE(opened, std::string::npos) << calls;
-    const std::string fd = calls.substr(opened + folderOpen.size(),
-                                        calls.find('\n', opened) - opened - folderOpen.size());
-    // strace pads a call to a column before its result.
-    EXPECT_TRUE(std::regex_search(calls.substr(opened), std::regex("fsync\\(" + fd + "\\) *= 0\n")))
-        << calls;
+    const std::string text = orvo::test::ReadFileBytes(trace);
+    const std::vector<std::string> calls = TracedCalls(text);
+    // The first call at or after inFrom that holds inWhat (on inThread when given).
+    const auto find =
+        [&calls](std::size_t inFrom, const std::string& inWhat, const std::string& inThread = {})
+    {
+        for (std::size_t i = inFrom; i < calls.size(); ++i)
+            if (calls[i].find(inWhat) != std::string::npos &&
+                (inThread.empty() || calls[i].rfind(inThread + " ", 0) == 0))
+                return i;
+        return calls.size();
+    };
+    const auto threadOf = [&calls](std::size_t inAt)
+    { return calls[inAt].substr(0, calls[inAt].find(' ')); };
+    const auto result = [&calls](std::size_t inAt)
+    { return calls[inAt].substr(calls[inAt].rfind("= ") + 2); };
+    std::size_t from = 0;
+    for (const char* output : {"a.mp4", "b.mp4"})
+    {
+        SCOPED_TRACE(output);
+        const std::size_t temp = find(from, "/.orvo-encoding-");
+        ASSERT_LT(temp, calls.size()) << text;
+        const std::size_t rename =
+            find(temp, (dir / output).string() + "\", RENAME_NOREPLACE) = 0");
+        ASSERT_LT(rename, calls.size()) << text;
+        EXPECT_LT(find(temp, "fsync(" + result(temp) + ") = 0", threadOf(temp)), rename)
+            << "the file before its rename: " << text;
+        const std::size_t opened = find(rename, "openat(AT_FDCWD, \"" + dir.string() +
+                                                    "\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = ");
+        ASSERT_LT(opened, calls.size()) << text;
+        const std::size_t flushed =
+            find(opened, "fsync(" + result(opened) + ") = 0", threadOf(opened));
+        ASSERT_LT(flushed, calls.size()) << "the folder after the rename: " << text;
+        // Before the folder's flush of the source numbered k, the log holds at most the
+        // queue's start and the records of the k sources before it.
+        std::size_t logOpens = 0;
+        for (std::size_t i = 0; i < flushed; ++i)
+            logOpens += calls[i].find("/OrvoEncodingLog.txt\"") != std::string::npos ? 1 : 0;
+        EXPECT_LE(logOpens, output[0] == 'a' ? 1u : 2u) << "a record before its flush: " << text;
+        from = rename + 1;
+    }
 }
 
 TEST(Tool, QueueRunsUnderTheProgressDialogAtTheRateAsked)

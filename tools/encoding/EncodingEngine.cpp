@@ -1,15 +1,21 @@
 // EncodingEngine: a source copied chunk by chunk into a locked temporary file beside its
-// output, then moved into place under the name OutputNamer chose (see EncodingEngine.h).
+// output, then moved into place under the name OutputNamer chose, its folder flushed and its
+// result handed on by a thread of the engine's own (see EncodingEngine.h).
 #include "EncodingEngine.h"
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -195,7 +201,110 @@ std::string NameTooLong(const std::string& inPath)
     return {};
 }
 
+// "" once inFolder, where inOutput was just renamed, is flushed; else why not. The rename is
+// only on disk once the folder is: a crash before that would lose the output though its
+// encoding was reported. (Some file systems cannot flush a folder at all, EINVAL; there the
+// rename stands as it is.)
+std::string FlushFolder(const std::string& inFolder, const std::string& inOutput)
+{
+    const vyrcore::fileio::UniqueFD placedIn(
+        open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!placedIn || (fsync(placedIn.Get()) != 0 && errno != EINVAL))
+        return "the output " + inOutput +
+               " is written, but its folder could not be flushed: " + SystemReason(errno);
+    return {};
+}
 } // namespace
+
+// Runs tasks one at a time, in the order posted, on a thread of its own (started with the
+// first task). What a task throws is kept, the first of it, for Wait or Rethrow to rethrow;
+// the tasks after it still run. Destruction waits for every task posted.
+class EncodingEngine::InOrder
+{
+public:
+    InOrder() = default;
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
+    ~InOrder()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    void Post(std::function<void()> inTask)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mTasks.push_back(std::move(inTask));
+            if (!mThread.joinable())
+                mThread = std::thread([this] { Work(); });
+        }
+        mChanged.notify_all();
+    }
+
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mTasks.empty() && !mRunning; });
+        RethrowLocked();
+    }
+
+    void Rethrow()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        RethrowLocked();
+    }
+
+private:
+    void RethrowLocked()
+    {
+        if (mFailure)
+            std::rethrow_exception(std::exchange(mFailure, nullptr));
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;)
+        {
+            mChanged.wait(lock, [this] { return !mTasks.empty() || mStopping; });
+            if (mTasks.empty())
+                return;
+            std::function<void()> task = std::move(mTasks.front());
+            mTasks.pop_front();
+            mRunning = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try
+            {
+                task();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            task = nullptr; // what it holds goes before the waiter is told
+            lock.lock();
+            if (failure && !mFailure)
+                mFailure = failure;
+            mRunning = false;
+            mChanged.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mChanged; // a task posted or run, or the end asked for
+    std::deque<std::function<void()>> mTasks;
+    bool mRunning = false;
+    bool mStopping = false;
+    std::exception_ptr mFailure;
+    std::thread mThread;
+};
 
 const char* OutcomeName(EncodeOutcome inOutcome)
 {
@@ -231,26 +340,51 @@ LogLine LogLineOf(const SourceResult& inResult)
 
 EncodingEngine::EncodingEngine(const EncodingSettings& inSettings, Note inNote)
     : mSettings(inSettings), mNote(std::move(inNote)), mOutputMode(NewFileMode()),
-      mPreset(Jobhub::CreatePreset(U16(inSettings.preset))), mNamer(inSettings.dryRun)
+      mPreset(Jobhub::CreatePreset(U16(inSettings.preset))), mNamer(inSettings.dryRun),
+      mFinishing(std::make_unique<InOrder>())
 {
     if (const std::string warning = mNamer.PreferredFolderWarning(); !warning.empty() && mNote)
         mNote(EscapeControls(warning));
 }
 
-SourceResult EncodingEngine::Run(const std::string& inSource, const EncodeControl& inControl)
+EncodingEngine::~EncodingEngine()
 {
+    mFinishing.reset(); // its results refer to what the caller holds
+}
+
+void EncodingEngine::Run(const std::string& inSource, const EncodeControl& inControl,
+                         Finished inFinished)
+{
+    mFinishing->Rethrow();
     SourceResult result{AbsolutePath(inSource), {}, EncodeOutcome::kFailed, 0, {}};
-    result.outcome = Encode(result, inControl);
+    std::string placedIn;
+    result.outcome = Encode(result, inControl, placedIn);
     // An encoding leaves its output on disk, where the next names are tested; a plan keeps
     // the planned output reserved instead, and nothing else, exactly as the disk would be.
     mNamer.ReleaseAll(result.outcome == EncodeOutcome::kPlanned ? U16(result.output)
                                                                 : UTF16String());
     if (result.outcome != EncodeOutcome::kFailed)
         result.error.clear();
-    return result;
+    // Every result goes through the same line, so that they are handed on in order.
+    mFinishing->Post(
+        [result = std::move(result), placedIn = std::move(placedIn),
+         finished = std::move(inFinished)]() mutable
+        {
+            if (!placedIn.empty())
+                if (std::string why = FlushFolder(placedIn, result.output); !why.empty())
+                    result.outcome = Failed(result.error, std::move(why));
+            if (finished)
+                finished(std::move(result));
+        });
 }
 
-EncodeOutcome EncodingEngine::Encode(SourceResult& ioResult, const EncodeControl& inControl)
+void EncodingEngine::WaitForResults()
+{
+    mFinishing->Wait();
+}
+
+EncodeOutcome EncodingEngine::Encode(SourceResult& ioResult, const EncodeControl& inControl,
+                                     std::string& outPlacedIn)
 {
     std::string& error = ioResult.error;
     // The library names files in Unicode text (UTF-16): a name whose bytes are not UTF-8 has no
@@ -316,15 +450,7 @@ EncodeOutcome EncodingEngine::Encode(SourceResult& ioResult, const EncodeControl
         if (!temp.Place(ioResult.output, true))
             return Failed(error, "cannot move the output into place: " + SystemReason(errno));
     }
-    // The rename is only on disk once the folder is: a crash before that would lose the
-    // output though its encoding was reported. (Some file systems cannot flush a folder at all,
-    // EINVAL; there the rename stands as it is.)
-    const vyrcore::fileio::UniqueFD placedIn(
-        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!placedIn || (fsync(placedIn.Get()) != 0 && errno != EINVAL))
-        return Failed(
-            error, "the output " + ioResult.output +
-                       " is written, but its folder could not be flushed: " + SystemReason(errno));
+    outPlacedIn = folder;
     return Claim(ioResult);
 }
 

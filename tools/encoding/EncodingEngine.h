@@ -16,6 +16,9 @@
 //   temporary file.
 // - The temporary file is named after its process and locked while it is written, so a run
 //   in the same folder removes one that a killed run left behind, and only such a one.
+// - A source's result is handed on only once its output is durable: the file flushed before
+//   its rename, the folder after it. The folder's flush runs on a thread of the engine's own
+//   while the next source is copied, and the results are handed on in the order of the runs.
 //
 // Needs the preference store (the library started). Not thread-safe: one source at a time,
 // though not necessarily always on the same thread.
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -87,16 +91,30 @@ public:
     // as a line of text with control characters escaped.
     using Note = std::function<void(const std::string&)>;
 
+    // Called with a source's result once it is final.
+    using Finished = std::function<void(SourceResult)>;
+
     // Reads the file-creation mask: construct while the process has one thread.
     EncodingEngine(const EncodingSettings& inSettings, Note inNote);
+    // Waits for the results still to be handed on (what a Finished throws then is dropped).
+    ~EncodingEngine();
     EncodingEngine(const EncodingEngine&) = delete;
     EncodingEngine& operator=(const EncodingEngine&) = delete;
 
-    // Encodes (or plans) inSource.
-    SourceResult Run(const std::string& inSource, const EncodeControl& inControl);
+    // Encodes (or plans) inSource, and hands its result to inFinished once its output is on
+    // disk to stay: on the engine's own thread, after the results of the earlier runs, and
+    // possibly after Run has returned. Rethrows first what an earlier inFinished threw.
+    void Run(const std::string& inSource, const EncodeControl& inControl, Finished inFinished);
+    // Returns once every result of the runs so far is handed on; rethrows what an inFinished
+    // threw.
+    void WaitForResults();
 
 private:
-    EncodeOutcome Encode(SourceResult& ioResult, const EncodeControl& inControl);
+    class InOrder;
+
+    // Everything up to the output's rename; outPlacedIn is then the folder still to be flushed.
+    EncodeOutcome Encode(SourceResult& ioResult, const EncodeControl& inControl,
+                         std::string& outPlacedIn);
     // Why the output may not be written for this source, or "".
     std::string CheckTarget(const std::string& inOutput, const struct stat& inSource) const;
     EncodeOutcome Claim(const SourceResult& inResult);
@@ -108,5 +126,6 @@ private:
     OutputNamer mNamer;
     std::set<std::string> mCleanedFolders;
     std::map<std::string, std::string> mWritten; // output -> its source
+    std::unique_ptr<InOrder> mFinishing;         // flushes the folders, hands on the results
 };
 } // namespace orvo::encoding

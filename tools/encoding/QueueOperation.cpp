@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <optional>
 
 #include "AppUtils.h"
 #include "Escape.h"
@@ -76,17 +75,18 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
                     }
                     // The promise goes with the sub-operation's work: a sub-operation that the
                     // dialog never starts (the queue was cancelled first) drops it unkept.
-                    auto ended = std::make_shared<std::promise<SourceResult>>();
-                    std::future<SourceResult> result = ended->get_future();
+                    auto ended = std::make_shared<std::promise<void>>();
+                    std::future<void> ran = ended->get_future();
                     Tarn::IBatchOperationRef encode = Tarn::BatchOperation::Make(
                         "encode",
                         [&, ended = std::move(ended)](Tarn::BatchOperation::Progress& ioEncode)
                         {
                             try
                             {
-                                ended->set_value(
-                                    ioEngine.Run(source, SubOperationControl(ioEncode, ioQueue.rate,
-                                                                             progressed)));
+                                ioEngine.Run(
+                                    source, SubOperationControl(ioEncode, ioQueue.rate, progressed),
+                                    ioQueue.record);
+                                ended->set_value();
                             }
                             catch (...)
                             {
@@ -98,16 +98,14 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
                     // temporary file; its result says what it did. The last owner of the
                     // sub-operation waits for its thread.
                     encode = nullptr;
-                    std::optional<SourceResult> ending;
                     try
                     {
-                        ending = result.get();
+                        ran.get();
                     }
                     catch (const std::future_error&)
                     {
                         break; // never started, so nothing of this source was done
                     }
-                    ioQueue.record(std::move(*ending));
                     if (!completed)
                         break;
                 }
@@ -115,6 +113,16 @@ Tarn::IBatchOperationRef MakeQueueOperation(EncodingEngine& ioEngine,
             catch (...)
             {
                 ioQueue.failure = std::current_exception();
+            }
+            // The batch ends once every source it ran is recorded.
+            try
+            {
+                ioEngine.WaitForResults();
+            }
+            catch (...)
+            {
+                if (!ioQueue.failure)
+                    ioQueue.failure = std::current_exception();
             }
         });
 }

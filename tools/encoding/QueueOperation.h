@@ -19,7 +19,9 @@ namespace orvo::encoding
 {
 struct QueueOperation
 {
-    // Called as each source ends, on the worker's thread; one source at a time.
+    // Called with each source's result once its output is on disk to stay, in the order of the
+    // sources, on the engine's thread; one source at a time. Every call has been made when the
+    // batch operation ends.
     std::function<void(SourceResult)> record;
     // The dialog the sub-operations run under; asked for on the worker once the operation runs.
     std::function<Orvo::foundation::OrvoBatchProgressDialog*()> dialog;

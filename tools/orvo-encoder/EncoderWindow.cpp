@@ -224,10 +224,10 @@ void EncoderWindow::Start()
                  mOptions.preset,
              kLog);
     QStringList notes;
+    std::vector<SourceResult> results; // before the engine, which hands results on to it
     orvo::encoding::EncodingEngine engine({mOptions.ext, mOptions.preset, {}, false},
                                           [&notes](const std::string& inNote)
                                           { notes << QString::fromStdString(inNote); });
-    std::vector<SourceResult> results;
     vyrui::ui::UI_Ref<fdn::OrvoBatchProgressDialog> dialog;
     orvo::encoding::QueueOperation queue{
         [&](SourceResult inResult)

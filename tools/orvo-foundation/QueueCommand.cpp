@@ -205,8 +205,9 @@ void RunOneByOne(const Output& inOut, EncodingEngine& ioEngine,
             control.progressed = [&](std::uint64_t inDone, std::uint64_t inTotal)
             { ShowProgress(name, inDone, inTotal, shown); };
         }
-        inRecord(ioEngine.Run(source, control));
+        ioEngine.Run(source, control, inRecord);
     }
+    ioEngine.WaitForResults();
 }
 
 // Shows the dialog through another presenter and turns a signal the tool caught into the
@@ -335,10 +336,12 @@ int RunQueue(const Output& inOut, const QueueOptions& inOptions)
                  ", preset " + inOptions.preset,
              kLog);
 
+    // Before the engine, which may still hand results on as it goes.
+    std::vector<SourceResult> results;
     EncodingEngine engine({inOptions.ext, inOptions.preset, inOptions.folder, inOptions.dryRun},
                           [&inOut](const std::string& inNote) { inOut.Note(inNote); });
-    std::vector<SourceResult> results;
-    // Called as each source ends, on the thread that ran it; the queue runs one at a time.
+    // Called with each source's result once its output is durable, in order, on the engine's
+    // thread; one at a time.
     const auto record = [&](SourceResult inResult)
     {
         if (const auto line = orvo::encoding::LogLineOf(inResult); !line.text.empty())
