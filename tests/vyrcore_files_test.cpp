@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -232,6 +233,79 @@ TEST(VyrcoreFiles, ByteStreamNeverTruncatesAndWritesAtPosition)
     }
     EXPECT_EQ(orvo::test::ReadFileBytes(root / "log"), "a-cdefXY");
     EXPECT_THROW(OPlatformByteStream(File(U16((root / "no/such").string())), 1), file_exception);
+}
+
+TEST(VyrcoreFiles, LockedStreamKeepsItsLengthThroughItsWritesAndAsksAgainAfterAFailedOne)
+{
+    using S = OPlatformByteStream;
+    const fs::path root = orvo::test::MakeTempDir();
+    orvo::test::WriteFileBytes(root / "log", "abc");
+    const File file(U16((root / "log").string()));
+    {
+        S stream(file, S::kWrite | S::kAppend | S::kLock);
+        EXPECT_EQ(stream.GetLength(), 3u);
+        stream.Write("de", 2);
+        EXPECT_EQ(stream.GetLength(), 5u);
+    }
+    {
+        S stream(file, S::kWrite | S::kLock);
+        stream.SetPosition(1);
+        stream.Write("XY", 2);
+        EXPECT_EQ(stream.GetLength(), 5u) << "a write inside the file does not lengthen it";
+        stream.SetPosition(5);
+        stream.Write("fg", 2);
+        EXPECT_EQ(stream.GetLength(), 7u);
+    }
+    EXPECT_EQ(orvo::test::ReadFileBytes(root / "log"), "aXYdefg");
+
+    // A write cut short by the file-size limit (EFBIG, the signal ignored): the length is what
+    // reached the file, not what was asked for.
+    const int status = orvo::test::ExitCode(orvo::test::WaitChild(orvo::test::StartChild(
+        [&]
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 3;
+            limit.rlim_cur = 9;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 3;
+            S stream(file, S::kWrite | S::kAppend | S::kLock);
+            try
+            {
+                stream.Write("hijk", 4);
+                return 2;
+            }
+            catch (const file_exception&)
+            {
+            }
+            return stream.GetLength() == 9u ? 0 : 1;
+        })));
+    EXPECT_EQ(status, 0)
+        << "1: a length the file does not have; 2: the write was not cut; 3: no limit";
+    EXPECT_EQ(orvo::test::ReadFileBytes(root / "log"), "aXYdefghi");
+}
+
+TEST(VyrcoreFiles, LockedStreamRefusesWhatIsNoFileWithoutWaitingForItsLock)
+{
+    // Something that is no file, its lock held elsewhere: refused at once, not after a wait
+    // that ends at the bound.
+    const fs::path fifo = orvo::test::MakeTempDir() / "log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fileio::UniqueFD reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(flock(reader.Get(), LOCK_EX), 0);
+    vyrcore::testing::SetLockWaitBound(std::chrono::milliseconds(300));
+    try
+    {
+        OPlatformByteStream(File(U16(fifo.string())),
+                            OPlatformByteStream::kWrite | OPlatformByteStream::kLock);
+        ADD_FAILURE() << "no error raised";
+    }
+    catch (const file_exception& e)
+    {
+        EXPECT_EQ(e.ErrorCode(), EINVAL) << e.what();
+    }
 }
 
 TEST(VyrcoreFiles, AppendingStreamWritesAtTheEndWhereverOthersLeftIt)

@@ -106,6 +106,11 @@ void StopLockWaits() noexcept
     sStopLockWaits.store(true);
 }
 
+bool TryLockExclusive(int inFD) noexcept
+{
+    return flock(inFD, LOCK_EX | LOCK_NB) == 0;
+}
+
 int LockExclusive(int inFD)
 {
     // A blocking flock can be ended neither by a deadline nor by a flag, so the lock is tried
@@ -116,7 +121,7 @@ int LockExclusive(int inFD)
     std::chrono::microseconds pause{1000};
     while (true)
     {
-        if (flock(inFD, LOCK_EX | LOCK_NB) == 0)
+        if (TryLockExclusive(inFD))
             return 0;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;

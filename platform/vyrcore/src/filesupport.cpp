@@ -657,26 +657,40 @@ OPlatformByteStream::OPlatformByteStream(const File& inFile, std::uint32_t inFla
         throw file_exception(mPath, "the stream can only write", EINVAL);
     mAppend = (inFlags & kAppend) != 0;
     // No O_TRUNC: opening keeps the file's content.
-    struct stat st;
-    mFD = userfiles::OpenUsersFile(mPath, FileSystemPath(mPath),
+    mFD = userfiles::OpenUsersName(mPath, FileSystemPath(mPath),
                                    O_WRONLY | O_CREAT | O_NONBLOCK | (mAppend ? O_APPEND : 0),
-                                   kPrivateFileMode, userfiles::Use::kWrite, &st);
+                                   kPrivateFileMode);
     if (!mFD)
         throw FileError(mPath, "cannot open for writing", errno);
+    // A lock no one holds is taken before the file is judged, so that the one look at it
+    // judges it and gives its length under the lock too. Nothing is written before the
+    // judgement, and a refused file is closed (and so unlocked) at once. A lock that is held
+    // elsewhere is waited for only once the file has passed, so that no other account's
+    // lock, and no lock on something that is not a file, holds up a refusal.
+    const bool lock = (inFlags & kLock) != 0;
+    const bool locked = lock && fileio::TryLockExclusive(mFD.Get());
+    struct stat st;
+    userfiles::JudgeOpenedFile(mPath, mFD.Get(), userfiles::Use::kWrite, st);
     if (!S_ISREG(st.st_mode))
         throw file_exception(mPath, "not a regular file", EINVAL);
-    if ((inFlags & kLock) != 0)
+    if (lock && !locked)
     {
         const int err = fileio::LockExclusive(mFD.Get());
         if (err != 0)
             throw LockError(mPath, err);
+        if (fstat(mFD.Get(), &st) != 0)
+            throw FileError(mPath, "cannot query length", errno);
     }
+    if (lock)
+        mLockedLength = static_cast<std::uint64_t>(st.st_size);
 }
 
 OPlatformByteStream::~OPlatformByteStream() = default;
 
 std::uint64_t OPlatformByteStream::GetLength()
 {
+    if (mLockedLength)
+        return *mLockedLength;
     struct stat st;
     if (fstat(mFD.Get(), &st) != 0)
         throw FileError(mPath, "cannot query length", errno);
@@ -692,7 +706,13 @@ void OPlatformByteStream::Write(const void* inData, std::size_t inSize)
 {
     const int err = fileio::WriteAll(mFD.Get(), inData, inSize, mAppend ? nullptr : &mPosition);
     if (err != 0)
+    {
+        // How much of it reached the file is not known: the length is asked again.
+        mLockedLength.reset();
         throw FileError(mPath, "cannot write", err);
+    }
+    if (mLockedLength)
+        mLockedLength = mAppend ? *mLockedLength + inSize : std::max(*mLockedLength, mPosition);
 }
 } // namespace vyrcore::filesupport
 

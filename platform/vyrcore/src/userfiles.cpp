@@ -87,8 +87,8 @@ std::string ResolveUsersPath(const UTF16String& inShownPath, const std::string& 
     throw filesupport::file_exception(inShownPath, "too many levels of symbolic links", ELOOP);
 }
 
-fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string& inPath,
-                               int inFlags, mode_t inMode, Use inUse, struct stat* outStat)
+fileio::UniqueFD OpenUsersName(const UTF16String& inShownPath, const std::string& inPath,
+                               int inFlags, mode_t inMode)
 {
     const int flags = inFlags | O_NOFOLLOW | O_CLOEXEC;
     // The name itself first: it is most often no link, and then opening it is all there is to
@@ -108,15 +108,25 @@ fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string
                 inShownPath, "a symbolic link appeared at " + path + " while it was opened",
                 ELOOP);
     }
-    if (!fd)
-        return fd;
-    if (inUse == Use::kRead && outStat == nullptr)
-        return fd;
-    struct stat st;
-    if (fstat(fd.Get(), &st) != 0)
+    return fd;
+}
+
+void JudgeOpenedFile(const UTF16String& inShownPath, int inFD, Use inUse, struct stat& outStat)
+{
+    if (fstat(inFD, &outStat) != 0)
         throw filesupport::FileError(inShownPath, "cannot look at the file", errno);
     if (inUse == Use::kWrite)
-        CheckUsersFile(inShownPath, st);
+        CheckUsersFile(inShownPath, outStat);
+}
+
+fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string& inPath,
+                               int inFlags, mode_t inMode, Use inUse, struct stat* outStat)
+{
+    fileio::UniqueFD fd = OpenUsersName(inShownPath, inPath, inFlags, inMode);
+    if (!fd || (inUse == Use::kRead && outStat == nullptr))
+        return fd;
+    struct stat st;
+    JudgeOpenedFile(inShownPath, fd.Get(), inUse, st);
     if (outStat != nullptr)
         *outStat = st;
     return fd;

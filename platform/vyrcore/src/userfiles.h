@@ -50,4 +50,14 @@ enum class Use
 fileio::UniqueFD OpenUsersFile(const UTF16String& inShownPath, const std::string& inPath,
                                int inFlags, mode_t inMode, Use inUse,
                                struct stat* outStat = nullptr);
+
+// OpenUsersFile in its two steps, for a caller that does something with the descriptor in
+// between (takes its lock, so that the one fstat after it both judges the file and tells its
+// length under the lock). OpenUsersName is the open alone: until JudgeOpenedFile has passed
+// it, the descriptor may be a file of another account or no regular file, and nothing may be
+// read or written through it. JudgeOpenedFile is the fstat(2) of inFD into outStat and, for
+// kWrite, the refusal of a file that belongs to another account.
+fileio::UniqueFD OpenUsersName(const UTF16String& inShownPath, const std::string& inPath,
+                               int inFlags, mode_t inMode);
+void JudgeOpenedFile(const UTF16String& inShownPath, int inFD, Use inUse, struct stat& outStat);
 } // namespace vyrcore::userfiles

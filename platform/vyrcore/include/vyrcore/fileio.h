@@ -66,6 +66,10 @@ private:
 // after StopLockWaits, so that a stopping program still writes what it writes on its way out.
 [[nodiscard]] int LockExclusive(int inFD);
 
+// One try at the exclusive advisory lock (flock) of inFD, without waiting: true when it is
+// held now; false when another holds it or the system refused it (errno says which).
+[[nodiscard]] bool TryLockExclusive(int inFD) noexcept;
+
 // The longest one lock wait lasts: 10 seconds, far above any save's or log write's hold on
 // a lock. The test control vyrcore::testing::SetLockWaitBound changes it.
 std::chrono::milliseconds LockWaitBound() noexcept;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -257,6 +258,10 @@ public:
     OPlatformByteStream(const OPlatformByteStream&) = delete;
     OPlatformByteStream& operator=(const OPlatformByteStream&) = delete;
 
+    // The file's length. A stream that holds the lock (kLock) keeps it instead of asking the
+    // system each time: the length the file had once the lock was held, and what the stream
+    // wrote since; no other stream that takes the lock writes meanwhile. (A change made
+    // without the lock, a truncation, is seen by the next stream, not by this one.)
     virtual std::uint64_t GetLength();
     // Has no effect on a stream opened with kAppend.
     virtual void SetPosition(std::uint64_t inOffset);
@@ -269,6 +274,8 @@ private:
     UTF16String mPath;
     std::uint64_t mPosition = 0;
     bool mAppend = false;
+    // With kLock: the file's length as this stream knows it while holding the lock.
+    std::optional<std::uint64_t> mLockedLength;
 };
 } // namespace vyrcore::filesupport
 
