@@ -152,6 +152,7 @@ EncodeOutcome Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeCo
     const Clock::time_point start = Clock::now();
     std::uint64_t done = 0;
     std::vector<char> buffer(kChunkSize);
+    bool ended = false; // a short chunk was the last: the read that ended it saw the end
     while (!inControl.stopped())
     {
         if (inControl.rate != 0)
@@ -168,7 +169,8 @@ EncodeOutcome Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeCo
             }
         }
         std::size_t got = 0;
-        if (const int err = vyrcore::fileio::ReadAll(inSource, buffer.data(), buffer.size(), got))
+        if (const int err =
+                ended ? 0 : vyrcore::fileio::ReadAll(inSource, buffer.data(), buffer.size(), got))
             return Failed(outError, "cannot read the source: " + SystemReason(err));
         if (got == 0)
             return fsync(inOut) == 0
@@ -179,6 +181,7 @@ EncodeOutcome Copy(int inSource, std::uint64_t inSize, int inOut, const EncodeCo
         done += got;
         if (inControl.progressed)
             inControl.progressed(done, inSize);
+        ended = got < buffer.size();
     }
     return EncodeOutcome::kCancelled;
 }
@@ -462,9 +465,11 @@ std::string EncodingEngine::CheckTarget(const std::string& inOutput,
     if (const auto earlier = mWritten.find(inOutput); earlier != mWritten.end())
         return "the output " + inOutput + (mSettings.dryRun ? " is planned" : " was written") +
                " from " + earlier->second + " earlier in this queue";
+    // With numbering the library chose a name that nothing holds, and the rename that places
+    // the output never replaces a file; only fixed names can land on the source.
     struct stat output;
-    if (stat(inOutput.c_str(), &output) == 0 && output.st_dev == inSource.st_dev &&
-        output.st_ino == inSource.st_ino)
+    if (!mNamer.Numbering() && stat(inOutput.c_str(), &output) == 0 &&
+        output.st_dev == inSource.st_dev && output.st_ino == inSource.st_ino)
         return "the output " + inOutput +
                " is the source itself (\"IncrementOutputFilePath\" is off, so names are not "
                "numbered)";
