@@ -24,11 +24,14 @@ CPreferences::ReadReport MergingPropListFile::Read(const File& inFile, PropList&
     if (!inFile.FullPath().empty())
     {
         // One attempt to read instead of a look first: a file that is not there fails to open
-        // before the list is touched, and the system is asked once instead of twice.
+        // before the list is touched, and the system is asked once instead of twice. A missing
+        // file, the usual case for a new user, raises nothing.
         try
         {
-            vyrcore::proplist::utils::LoadPropList(inFile.FullPath(), ioList, false);
-            report.outcome = ReadOutcome::kRead;
+            report.error =
+                vyrcore::proplist::utils::LoadPropListIfThere(inFile.FullPath(), ioList, false);
+            if (report.error == 0)
+                report.outcome = ReadOutcome::kRead;
         }
         catch (const vyrcore::filesupport::filesystem_exception& e)
         {

@@ -1284,6 +1284,35 @@ TEST(PropListFile, LoadMergesOrReplacesAndLeavesTheListOnReadErrors)
             EXPECT_EQ(e.Path(), U16((folder / name).string())) << name;
         }
     }
+
+    // The same read for a file that may be missing: no file there is an error code, not an
+    // exception; any other failure still raises, and a file there reads as above.
+    for (const auto& [missing, error] : {std::pair{folder / "missing.xml", ENOENT},
+                                         {folder / "no-folder" / "prefs.xml", ENOENT},
+                                         {path / "prefs.xml", ENOTDIR}})
+    {
+        PropList list = start;
+        int got = 0;
+        EXPECT_NO_THROW(got = utils::LoadPropListIfThere(U16(missing.string()), list, true))
+            << missing;
+        EXPECT_EQ(got, error) << missing;
+        EXPECT_EQ(list, start) << missing;
+    }
+    for (const fs::path& unreadable : {folder, folder / "pipe", folder / "huge.xml"})
+    {
+        PropList list = start;
+        EXPECT_THROW(utils::LoadPropListIfThere(U16(unreadable.string()), list, true),
+                     file_exception)
+            << unreadable;
+        EXPECT_EQ(list, start) << unreadable;
+    }
+    WriteFileBytes(folder / "malformed.xml", Plist("<key>k</key><string>caf\xE9</string>"));
+    PropList list = start;
+    EXPECT_THROW(utils::LoadPropListIfThere(U16((folder / "malformed.xml").string()), list, false),
+                 file_exception);
+    EXPECT_EQ(list, start);
+    EXPECT_EQ(utils::LoadPropListIfThere(U16(path.string()), list, true), 0);
+    EXPECT_EQ(list, replaced);
 }
 
 // What a save writes, a load reads back, up to the same nesting limit.

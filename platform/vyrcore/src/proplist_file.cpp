@@ -256,13 +256,24 @@ void WriteFileAtomically(const UTF16String& inPath, const std::string& inBytes,
     RemoveStaleTempFiles(folder, stem);
 }
 
-std::string ReadWholeFile(const UTF16String& inPath)
+// The file's bytes. Where outNoFile is given and the file cannot be opened because there is none
+// (filesupport::NoFileThere), gives the open's error there and no bytes instead of raising: a
+// missing file is no exception to such a caller, and raising one costs the unwinder's first run.
+std::string ReadWholeFile(const UTF16String& inPath, int* outNoFile = nullptr)
 {
     // O_NONBLOCK: opening a pipe must not wait for a writer; only regular files are read.
     const fileio::UniqueFD file = userfiles::OpenUsersFile(
         inPath, NarrowPath(inPath), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, userfiles::Use::kRead);
     if (!file)
-        throw FileError(inPath, "cannot open", errno);
+    {
+        const int error = errno;
+        if (outNoFile != nullptr && filesupport::NoFileThere(error))
+        {
+            *outNoFile = error;
+            return std::string();
+        }
+        throw FileError(inPath, "cannot open", error);
+    }
     const int fd = file.Get();
 
     struct stat st;
@@ -301,18 +312,37 @@ std::string ReadWholeFile(const UTF16String& inPath)
 }
 } // namespace
 
-void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
+namespace
 {
-    std::string bytes = ReadWholeFile(inPath);
-    const detail::WipeOnExit wipeBytes(bytes);
+void ParseFileBytes(const UTF16String& inPath, std::string& ioBytes, PropList& ioList,
+                    bool inReplace)
+{
+    const detail::WipeOnExit wipeBytes(ioBytes);
     try
     {
-        detail::ParseXMLInPlace(bytes.data(), bytes.size(), ioList, inReplace);
+        detail::ParseXMLInPlace(ioBytes.data(), ioBytes.size(), ioList, inReplace);
     }
     catch (const file_exception& e)
     {
         throw file_exception(inPath, e.Reason(), e.ErrorCode());
     }
+}
+} // namespace
+
+void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace)
+{
+    std::string bytes = ReadWholeFile(inPath);
+    ParseFileBytes(inPath, bytes, ioList, inReplace);
+}
+
+int LoadPropListIfThere(const UTF16String& inPath, PropList& ioList, bool inReplace)
+{
+    int noFile = 0;
+    std::string bytes = ReadWholeFile(inPath, &noFile);
+    if (noFile != 0)
+        return noFile;
+    ParseFileBytes(inPath, bytes, ioList, inReplace);
+    return 0;
 }
 
 namespace

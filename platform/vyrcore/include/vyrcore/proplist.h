@@ -178,6 +178,11 @@ namespace utils
 // left empty). A symbolic link is followed as SavePropList follows one. Only regular files are read (a pipe or device path is refused without waiting on
 // it), and only up to 256 MiB: a larger file raises file_exception (error EFBIG) before it is read.
 void LoadPropList(const UTF16String& inPath, PropList& ioList, bool inReplace);
+// LoadPropList for a file that may well not be there: where it cannot be opened because there
+// is none (filesupport::NoFileThere: a missing file or folder on the way, for example), returns
+// the open's error and leaves ioList untouched, without raising. Returns 0 once the file is
+// read; raises as LoadPropList on every other failure.
+int LoadPropListIfThere(const UTF16String& inPath, PropList& ioList, bool inReplace);
 
 // Writes inList to inPath atomically: a temporary file in the same folder, flushed, renamed
 // over the old file, then the folder flushed. A missing parent folder is created (0700). When
