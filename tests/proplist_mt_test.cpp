@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,4 +91,70 @@ TEST(PropListThreads, ConstUseOfAListBuiltOutOfOrderSeesEveryEntry)
             thread.join();
         EXPECT_EQ(failures.load(), 0) << "round " << round;
     }
+}
+
+// Copies of one list, taken and changed in threads of their own while other threads read the
+// list: a copy shares what it can with its list, and changing it (new keys, laid out again
+// after many removals) must leave the list and the other copies whole.
+TEST(PropListThreads, CopiesChangedInTheirOwnThreadsLeaveTheListAndEachOtherWhole)
+{
+    constexpr int kSize = 5000;
+    PropList list;
+    for (int n = 0; n < kSize; ++n)
+    {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", n);
+        list.SetValue(key, std::int64_t{n});
+    }
+    const PropList& shared = list;
+    std::atomic<int> failures{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (t % 2 == 0)
+                {
+                    for (int pass = 0; pass < 3; ++pass)
+                        for (int n = 0; n < kSize; ++n)
+                        {
+                            char key[16];
+                            std::snprintf(key, sizeof key, "k%05d", n);
+                            std::int64_t value = -1;
+                            if (!shared.GetValue(key, value) || value != n)
+                                ++failures;
+                        }
+                    return;
+                }
+                PropList copy = shared;
+                const std::string prefix = "t" + std::to_string(t) + "-";
+                for (int n = 0; n < kSize; ++n)
+                    copy.SetValue(prefix + std::to_string(n), std::int64_t{-n});
+                for (int n = 0; n < kSize; n += 2)
+                {
+                    char key[16];
+                    std::snprintf(key, sizeof key, "k%05d", n);
+                    copy.Remove(key);
+                }
+                for (int n = 0; n < kSize; ++n)
+                {
+                    char key[16];
+                    std::snprintf(key, sizeof key, "k%05d", n);
+                    std::int64_t value = -1;
+                    const bool found = copy.GetValue(key, value);
+                    if (found != (n % 2 == 1) || (found && value != n) ||
+                        !copy.GetValue(prefix + std::to_string(n), value) || value != -n)
+                        ++failures;
+                }
+                if (copy.Size() != kSize + kSize / 2)
+                    ++failures;
+            });
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(list.Size(), static_cast<std::size_t>(kSize));
 }

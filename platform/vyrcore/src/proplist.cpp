@@ -92,7 +92,8 @@ PropList& PropList::operator=(const PropList& inOther)
 
 PropList& PropList::operator=(PropList&& inOther) noexcept = default;
 
-PropList::~PropList() = default;
+// Flattened: destroying a large list is mostly destroying its entries, one call less each.
+[[gnu::flatten]] PropList::~PropList() = default;
 
 namespace
 {

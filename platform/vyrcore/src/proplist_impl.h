@@ -201,6 +201,52 @@ inline Entry MakeEntryAt(std::size_t inOffset, std::size_t inSize, Value&& inVal
 
 using Entries = std::vector<Entry>;
 
+// A list's key store: the bytes of its keys. A large one, as a load makes (ShareIfLarge), is shared
+// by the list and its copies until one of them adds or lays out keys, which then takes a copy of
+// its own: a copy of a large loaded list (the store keeps one, to tell its changes by) so costs no
+// second copy of its keys, a sixth of the list's memory. A small one is copied with its list, as
+// sharing would cost more than it saves. Keys are never changed in place, so sharing them is
+// safe for lists used by several threads: a store only one list holds is the only one changed in
+// place, and a second holder can only come from a copy of that list, which is no concurrent use.
+class KeyStore
+{
+public:
+    const char* Data() const { return mShared ? mShared->data() : mBytes.data(); }
+    std::size_t Size() const { return mShared ? mShared->size() : mBytes.size(); }
+    // The bytes to change: this list's own, copied first where another list shares them.
+    std::string& Own()
+    {
+        if (!mShared)
+            return mBytes;
+        if (mShared.use_count() > 1)
+            mShared = std::make_shared<std::string>(*mShared);
+        else
+            // The last other holder may have let go in another thread: its reads of the bytes
+            // come before this list changes them.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        return *mShared;
+    }
+    void Replace(std::string&& inBytes)
+    {
+        if (mShared)
+            mShared = std::make_shared<std::string>(std::move(inBytes));
+        else
+            mBytes = std::move(inBytes);
+    }
+    // From now on copies share the bytes instead of copying them, if they are many.
+    void ShareIfLarge()
+    {
+        if (mShared || mBytes.size() < 4096)
+            return;
+        mShared = std::make_shared<std::string>(std::move(mBytes));
+        mBytes = std::string();
+    }
+
+private:
+    std::string mBytes;
+    std::shared_ptr<std::string> mShared;
+};
+
 // Overwrites a text's bytes (its whole buffer) with zeros as it goes out of scope: for the text
 // of a file, which may hold secrets (a credential before it moves to the secure store), once
 // the list parsed from it holds what is meant to stay.
@@ -227,7 +273,7 @@ struct PropList::Impl
     using Value = detail::Value;
 
     // The bytes of every key, and of removed keys until the store is compacted.
-    std::string mKeyBytes;
+    detail::KeyStore mKeyBytes;
     // Keys unique. Sorted by key except for the last Unsorted() entries: keys added one at a
     // time out of order wait there (see Store), found through mIndex, until the first operation
     // that needs the whole array in order sorts them in (Fold), a const one included (a save, a
@@ -385,7 +431,7 @@ struct PropList::Impl
 
     std::string_view KeyOf(const Entry& inEntry) const
     {
-        return std::string_view(mKeyBytes.data() + inEntry.mKeyOffset, inEntry.mKeySize);
+        return std::string_view(mKeyBytes.Data() + inEntry.mKeyOffset, inEntry.mKeySize);
     }
     bool Less(const Entry& inA, const Entry& inB) const { return detail::KeyLess(KeyOf(inA), KeyOf(inB)); }
 
@@ -416,9 +462,9 @@ struct PropList::Impl
     // An entry whose key is stored here. inKey must not lie in this store.
     Entry MakeEntry(std::string_view inKey, Value&& inValue)
     {
-        const std::size_t offset = mKeyBytes.size();
+        const std::size_t offset = mKeyBytes.Size();
         Entry entry = detail::MakeEntryAt(offset, inKey.size(), std::move(inValue));
-        mKeyBytes.append(inKey);
+        mKeyBytes.Own().append(inKey);
         return entry;
     }
 
@@ -427,7 +473,7 @@ struct PropList::Impl
     {
         mDeadKeyBytes += inEntry->mKeySize;
         mEntries.erase(inEntry);
-        if (mDeadKeyBytes > 4096 && mDeadKeyBytes * 2 > mKeyBytes.size())
+        if (mDeadKeyBytes > 4096 && mDeadKeyBytes * 2 > mKeyBytes.Size())
             CompactKeys();
     }
 
@@ -441,14 +487,14 @@ struct PropList::Impl
     void RewriteKeys()
     {
         std::string live;
-        live.reserve(mKeyBytes.size() - mDeadKeyBytes);
+        live.reserve(mKeyBytes.Size() - mDeadKeyBytes);
         for (Entry& entry : mEntries)
         {
             const auto offset = static_cast<std::uint32_t>(live.size());
             live.append(KeyOf(entry));
             entry.mKeyOffset = offset;
         }
-        mKeyBytes = std::move(live);
+        mKeyBytes.Replace(std::move(live));
         mDeadKeyBytes = 0;
     }
 
@@ -576,7 +622,7 @@ struct PropList::Impl
             return;
         }
         Impl merged;
-        merged.mKeyBytes.reserve(old.mKeyBytes.size() + inLoaded.mKeyBytes.size());
+        merged.mKeyBytes.Own().reserve(old.mKeyBytes.Size() + inLoaded.mKeyBytes.Size());
         merged.mEntries.reserve(old.mEntries.size() + inLoaded.mEntries.size());
         auto a = old.mEntries.begin();
         auto b = inLoaded.mEntries.begin();

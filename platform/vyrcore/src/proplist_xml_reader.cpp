@@ -447,6 +447,14 @@ constexpr std::size_t kSmallDict = 16;
 // Makes room in ioLoaded for the entries that start at inNext: one per two nodes left (a key
 // and its value; the whitespace nodes of a document read with all its whitespace only make the
 // room larger), and key bytes as long on average as those read so far.
+// Whether the key of inBefore sorts before that of inAfter, both in inKeys: the list being read
+// holds its key store alone, so the check after every entry reads it directly.
+inline bool InOrder(const std::string& inKeys, const Entry& inBefore, const Entry& inAfter)
+{
+    return detail::KeyLess(std::string_view(inKeys.data() + inBefore.mKeyOffset, inBefore.mKeySize),
+                           std::string_view(inKeys.data() + inAfter.mKeyOffset, inAfter.mKeySize));
+}
+
 void ReserveForRest(pugi::xml_node inNext, PropList::Impl& ioLoaded)
 {
     std::size_t nodes = 0;
@@ -455,7 +463,8 @@ void ReserveForRest(pugi::xml_node inNext, PropList::Impl& ioLoaded)
     const std::size_t size = ioLoaded.mEntries.size();
     const std::size_t total = size + (nodes + 1) / 2;
     ioLoaded.mEntries.reserve(total);
-    ioLoaded.mKeyBytes.reserve(ioLoaded.mKeyBytes.size() / size * total + total);
+    std::string& keys = ioLoaded.mKeyBytes.Own();
+    keys.reserve(keys.size() / size * total + total);
 }
 
 // Reads the key/value pairs of inDict and merges them into ioList. A key given twice keeps
@@ -471,7 +480,8 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
     // room for all of them at once, so that its entries are never moved.
     PropList::Impl loaded;
     loaded.mEntries.reserve(kSmallDict);
-    loaded.mKeyBytes.reserve(128);
+    std::string& keys = loaded.mKeyBytes.Own();
+    keys.reserve(128);
     bool sorted = true;
 
     pugi::xml_node child = inParsed.SkipSpace(inDict.first_child());
@@ -488,21 +498,22 @@ void ReadDict(const Parsed& inParsed, pugi::xml_node inDict, PropList& ioList, i
             ReserveForRest(child, loaded);
         // The key goes straight into the list's key store, the value straight into its entry
         // (a nested dict reads into a list of its own, so the entry stays where it is).
-        const std::size_t keyOffset = loaded.mKeyBytes.size();
-        CollectText(child, loaded.mKeyBytes);
-        const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
+        const std::size_t keyOffset = keys.size();
+        CollectText(child, keys);
+        const std::size_t keySize = keys.size() - keyOffset;
         const pugi::xml_node valueNode = inParsed.SkipSpace(child.next_sibling());
         if (!valueNode)
             Malformed("<key> without a value", child);
         Entry& entry = loaded.mEntries.emplace_back(MakeEntryAt(keyOffset, keySize, Value{}));
         ReadValue(inParsed, valueNode, inDepth, entry.mValue);
         if (sorted && loaded.mEntries.size() > 1 &&
-            !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+            !InOrder(keys, loaded.mEntries[loaded.mEntries.size() - 2], entry))
             sorted = false;
         child = inParsed.SkipSpace(valueNode.next_sibling());
     }
     if (!sorted)
         loaded.SortAndDropDuplicates();
+    loaded.mKeyBytes.ShareIfLarge();
     PropList::Impl::Merge(ioList, std::move(loaded));
 }
 // The end of the text at inText (the next '<', or inEnd when there is none), and in outSpecial
@@ -780,7 +791,8 @@ private:
         ++mNextDict;
         PropList::Impl loaded;
         loaded.mEntries.reserve(std::max(counted, kSmallDict));
-        loaded.mKeyBytes.reserve(128);
+        std::string& keys = loaded.mKeyBytes.Own();
+        keys.reserve(128);
         bool sorted = true;
         while (true)
         {
@@ -790,20 +802,21 @@ private:
             Expect("<key>");
             // Key bytes for the rest as long on average as those read so far.
             if (loaded.mEntries.size() == kSmallDict && counted > kSmallDict)
-                loaded.mKeyBytes.reserve(loaded.mKeyBytes.size() / kSmallDict * counted + counted);
-            const std::size_t keyOffset = loaded.mKeyBytes.size();
-            ReadText(loaded.mKeyBytes);
-            const std::size_t keySize = loaded.mKeyBytes.size() - keyOffset;
+                keys.reserve(keys.size() / kSmallDict * counted + counted);
+            const std::size_t keyOffset = keys.size();
+            ReadText(keys);
+            const std::size_t keySize = keys.size() - keyOffset;
             Expect("</key>");
             SkipSpace();
             Entry& entry = loaded.mEntries.emplace_back(MakeEntryAt(keyOffset, keySize, Value{}));
             ReadValue(entry.mValue, inDepth);
             if (sorted && loaded.mEntries.size() > 1 &&
-                !loaded.Less(loaded.mEntries[loaded.mEntries.size() - 2], entry))
+                !InOrder(keys, loaded.mEntries[loaded.mEntries.size() - 2], entry))
                 sorted = false;
         }
         if (!sorted)
             loaded.SortAndDropDuplicates();
+        loaded.mKeyBytes.ShareIfLarge();
         return loaded;
     }
 
