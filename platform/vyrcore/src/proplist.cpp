@@ -4,7 +4,8 @@
 // string per list. Lookups are binary searches, and a list costs a few allocations instead of
 // one or two per entry, which makes loading and destroying lists several times faster than a
 // node-based map; a load sorts once. A new key after all others is appended; any other new key
-// is appended to an unsorted end of the array, found through a hash index, and sorted in by
+// is appended to an unsorted end of the array, scanned while it is short and found through a
+// hash index once it is longer, and sorted in by
 // the first operation that needs the array in order (a removal, a merging load, a save, a
 // comparison, Keys, a copy), so that building a list key by key costs the same in any order
 // and every later save finds it sorted. A removal moves the entries after it. A sub-list lives

@@ -275,14 +275,17 @@ struct PropList::Impl
     // The bytes of every key, and of removed keys until the store is compacted.
     detail::KeyStore mKeyBytes;
     // Keys unique. Sorted by key except for the last Unsorted() entries: keys added one at a
-    // time out of order wait there (see Store), found through mIndex, until the first operation
-    // that needs the whole array in order sorts them in (Fold), a const one included (a save, a
-    // comparison, Keys, a copy), so that every later one finds the array sorted.
+    // time out of order wait there (see Store), found by a scan or through mIndex, until the first
+    // operation that needs the whole array in order sorts them in (Fold), a const one included (a
+    // save, a comparison, Keys, a copy), so that every later one finds the array sorted.
     Entries mEntries;
-    // While entries are unsorted: an open-addressing hash table over every entry, at most half
-    // full. A slot holds the key's 32-bit hash in its high half and the entry's position + 1 in
-    // its low half (0 for a free slot), so that probing compares keys only on equal hashes and
-    // growing the table never reads a key again.
+    // While more than kScannedTail entries are unsorted: an open-addressing hash table over
+    // every entry, at most half full (a shorter tail is scanned, and its list has no table: a
+    // few keys added to a large loaded list, as the defaults a load fills in, would otherwise
+    // make a table of 32 bytes an entry over the whole list). A slot holds the key's 32-bit
+    // hash in its high half and the entry's position + 1 in its low half (0 for a free slot), so
+    // that probing compares keys only on equal hashes and growing the table never reads a key
+    // again.
     std::vector<std::uint64_t> mIndex;
     std::size_t mDeadKeyBytes = 0;
 
@@ -325,6 +328,8 @@ struct PropList::Impl
     Impl& operator=(const Impl&) = delete;
     Impl& operator=(Impl&&) noexcept = default;
 
+    static constexpr std::size_t kScannedTail = 32;
+
     std::size_t Size() const { return mEntries.size(); }
     std::size_t Unsorted() const { return mUnsorted.Get(); }
     std::size_t SortedSize() const { return mEntries.size() - Unsorted(); }
@@ -352,8 +357,7 @@ struct PropList::Impl
         // of the list, the keys are laid out again in order, at the cost of one copy of them.
         if (Unsorted() * 16 >= mEntries.size())
             RewriteKeys();
-        // The index is given back, not just emptied: over a large list that took a few new
-        // keys (the defaults a load fills in) it is 16 bytes an entry, a quarter of the list.
+        // The index is given back, not just emptied: it is at least 16 bytes an entry.
         std::vector<std::uint64_t>().swap(mIndex);
         mUnsorted.Set(0);
     }
@@ -450,6 +454,8 @@ struct PropList::Impl
     // (see Look).
     const Value* FindValue(std::string_view inKey) const
     {
+        if (Unsorted() != 0 && mIndex.empty())
+            return FindScanningTail(inKey);
         if (Unsorted() != 0)
         {
             const std::uint64_t slot = mIndex[SlotOf(inKey, HashOf(inKey))];
@@ -457,6 +463,22 @@ struct PropList::Impl
         }
         const auto it = LowerBound(inKey);
         return it != mEntries.end() && KeyOf(*it) == inKey ? &it->mValue : nullptr;
+    }
+
+    // FindValue in a list whose unsorted tail has no hash table: a binary search of the sorted
+    // entries, then a look at each unsorted one.
+    const Value* FindScanningTail(std::string_view inKey) const
+    {
+        const auto sortedEnd = mEntries.begin() + static_cast<std::ptrdiff_t>(SortedSize());
+        const auto it = std::lower_bound(mEntries.begin(), sortedEnd, inKey,
+                                         [this](const Entry& inEntry, std::string_view inK)
+                                         { return detail::KeyLess(KeyOf(inEntry), inK); });
+        if (it != sortedEnd && KeyOf(*it) == inKey)
+            return &it->mValue;
+        for (auto tail = sortedEnd; tail != mEntries.end(); ++tail)
+            if (KeyOf(*tail) == inKey)
+                return &tail->mValue;
+        return nullptr;
     }
 
     // An entry whose key is stored here. inKey must not lie in this store.
@@ -572,8 +594,9 @@ struct PropList::Impl
     }
     // Stores inValue under inKey, replacing the old value in place. A new key after all others
     // (a list built in order) goes to the end of the sorted array; any other new key to the
-    // unsorted end, found through the hash index until a fold. So building a list key by key
-    // costs O(1) per key in any order, and one sort when the order is needed.
+    // unsorted end, found by a scan while it is short and through the hash index once it is
+    // longer, until a fold. So building a list key by key costs O(1) per key in any order, and
+    // one sort when the order is needed.
     template <class T> static T& Store(PropList& ioList, std::string_view inKey, T&& inValue)
     {
         Impl& impl = Mutable(ioList);
@@ -588,7 +611,18 @@ struct PropList::Impl
                     impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
                 return std::get<T>(impl.mEntries.emplace_back(std::move(entry)).mValue);
             }
-            impl.Reindex();
+        }
+        if (impl.mIndex.empty())
+        {
+            if (Value* const found = const_cast<Value*>(impl.FindScanningTail(inKey)))
+                return found->template emplace<T>(std::forward<T>(inValue));
+            Entry entry =
+                impl.MakeEntry(inKey, Value(std::in_place_type<T>, std::forward<T>(inValue)));
+            impl.mEntries.push_back(std::move(entry));
+            impl.mUnsorted.Set(impl.Unsorted() + 1);
+            if (impl.Unsorted() > kScannedTail)
+                impl.Reindex();
+            return std::get<T>(impl.mEntries.back().mValue);
         }
         const std::uint32_t hash = HashOf(inKey);
         const std::size_t slot = impl.SlotOf(inKey, hash);
