@@ -2,9 +2,13 @@
 //
 // For preference files of about 1, 10 and 100 MB (an Orvo list of mixed entries, as the store
 // writes it):
-// - the store's load (CPreferences::GetInstance) in a process of its own: how much its peak
-//   resident set grows over the resident set just before the load, against the file's size
-//   (target <= 3);
+// - the store's load (CPreferences::GetInstance) in a process of its own, started afresh (this
+//   program run again): how much its peak resident set grows over the resident set just before
+//   the load, against the file's size (target <= 3). The load runs cold: nothing of the store ran
+//   in that process before. A forked child would not do: the kernel does not copy a parent's
+//   page-table entries of file mappings at fork, so every page of code the load ran (the C and
+//   C++ libraries' included, which the process had in memory all along) would count as the
+//   load's growth again, about 1.2 MB more;
 // - `orvo-foundation prefs list` of the file: its peak resident set over that of
 //   `orvo-foundation version` (the tool's own floor), against the file's size (target <= 4),
 //   and its time per megabyte, which stays about the same for every size when the listing is
@@ -13,6 +17,7 @@
 // Each figure is the median of three runs; the ranges are printed beside them. The sizes can be
 // given on the command line, in MB.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,38 +101,54 @@ void WritePrefsFile(std::uintmax_t inBytes)
     proplist::utils::SavePropList(vyrcore::string::UTF8ToUTF16(PrefsFile().string()), root);
 }
 
-// In a child process: the store's load, and its peak resident set's growth over the resident
-// set just before it, in bytes; -1 when it could not be measured.
-long LoadGrowth()
+// The argument that makes this program measure one load (MeasureLoad) instead of the table.
+constexpr const char* kMeasureLoad = "--measure-one-load";
+
+// The store's load in this process, and its peak resident set's growth over the resident set
+// just before it, in bytes, written to inOut; -1 when it could not be measured.
+void MeasureLoad(int inOut)
+{
+    // The company whose folder the tool's preferences live in, as the tool sets it.
+    vyrcore::config::SetCompanyName(u"Corvane");
+    // Resets the peak to the present resident set, so that it starts from here.
+    if (const int clear = open("/proc/self/clear_refs", O_WRONLY); clear >= 0)
+    {
+        (void)!write(clear, "5", 1);
+        close(clear);
+    }
+    const long before = StatusKB("VmRSS");
+    CPreferences* prefs = CPreferences::GetInstance();
+    const long peak = StatusKB("VmHWM");
+    const long growth = prefs != nullptr && before >= 0 && peak >= 0 ? (peak - before) << 10 : -1;
+    (void)!write(inOut, &growth, sizeof growth);
+}
+
+// The store's load in a new run of this program (inSelf), and its peak resident set's growth
+// over the resident set just before it, in bytes; -1 when it could not be measured.
+long LoadGrowth(const char* inSelf)
 {
     int pipeFDs[2];
     if (pipe(pipeFDs) != 0)
         return -1;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipeFDs[0]);
-        // Resets the peak to the present resident set, so that it starts from this process.
-        if (const int clear = open("/proc/self/clear_refs", O_WRONLY); clear >= 0)
-        {
-            (void)!write(clear, "5", 1);
-            close(clear);
-        }
-        const long before = StatusKB("VmRSS");
-        CPreferences* prefs = CPreferences::GetInstance();
-        const long peak = StatusKB("VmHWM");
-        const long growth =
-            prefs != nullptr && before >= 0 && peak >= 0 ? (peak - before) << 10 : -1;
-        (void)!write(pipeFDs[1], &growth, sizeof growth);
-        _exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFDs[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFDs[0]);
+    // posix_spawn takes the arguments as char*, and does not change them.
+    char* const argv[] = {const_cast<char*>(inSelf), const_cast<char*>(kMeasureLoad), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, inSelf, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFDs[1]);
     long growth = -1;
-    if (read(pipeFDs[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
+    if (spawned != 0 ||
+        read(pipeFDs[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
         growth = -1;
     close(pipeFDs[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    if (spawned == 0 &&
+        (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        growth = -1;
     return growth;
 }
 
@@ -145,6 +166,13 @@ orvo::bench::ToolRun RunTool(const std::vector<std::string>& inArgs)
 // Arguments: the sizes to measure, in MB (1 10 100 when none are given).
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], kMeasureLoad) == 0)
+    {
+        MeasureLoad(STDOUT_FILENO);
+        // Nothing of the store is saved or torn down: the measurement is all this run is for.
+        _exit(0);
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::uintmax_t> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::stoul(argv[i]));
@@ -182,7 +210,8 @@ int main(int argc, char** argv)
         };
         for (int run = 0; run < kRuns; ++run)
         {
-            load.push_back(static_cast<double>(LoadGrowth()) / static_cast<double>(size));
+            load.push_back(static_cast<double>(LoadGrowth(self.c_str())) /
+                           static_cast<double>(size));
             const orvo::bench::ToolRun floor = RunTool({"version"});
             const orvo::bench::ToolRun listing = RunTool({"prefs", "list"});
             list.push_back(over(listing, floor));
