@@ -93,19 +93,22 @@ TEST(PropListThreads, ConstUseOfAListBuiltOutOfOrderSeesEveryEntry)
     }
 }
 
-// Copies of one list, taken and changed in threads of their own while other threads read the
-// list: a copy shares what it can with its list, and changing it (new keys, laid out again
+// Copies of one loaded list, taken and changed in threads of their own while other threads read
+// the list: a copy shares what it can with its list, and changing it (new keys, laid out again
 // after many removals) must leave the list and the other copies whole.
 TEST(PropListThreads, CopiesChangedInTheirOwnThreadsLeaveTheListAndEachOtherWhole)
 {
     constexpr int kSize = 5000;
-    PropList list;
+    PropList built;
     for (int n = 0; n < kSize; ++n)
     {
         char key[16];
         std::snprintf(key, sizeof key, "k%05d", n);
-        list.SetValue(key, std::int64_t{n});
+        built.SetValue(key, std::int64_t{n});
     }
+    // Loaded, as the lists whose copies share the most are.
+    PropList list;
+    utils::ParseXML(utils::SerializeToXML(built), list, true);
     const PropList& shared = list;
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};

@@ -211,40 +211,98 @@ using Entries = std::vector<Entry>;
 class KeyStore
 {
 public:
-    const char* Data() const { return mShared ? mShared->data() : mBytes.data(); }
-    std::size_t Size() const { return mShared ? mShared->size() : mBytes.size(); }
-    // The bytes to change: this list's own, copied first where another list shares them.
+    KeyStore() = default;
+    KeyStore(const KeyStore& inOther) : mBytes(inOther.mBytes), mShared(inOther.mShared)
+    {
+        if (mShared != nullptr)
+            mShared->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    KeyStore(KeyStore&& inOther) noexcept
+        : mBytes(std::move(inOther.mBytes)), mShared(std::exchange(inOther.mShared, nullptr))
+    {
+    }
+    KeyStore& operator=(const KeyStore& inOther)
+    {
+        KeyStore copy(inOther);
+        Swap(copy);
+        return *this;
+    }
+    KeyStore& operator=(KeyStore&& inOther) noexcept
+    {
+        if (this != &inOther)
+        {
+            Release();
+            mBytes = std::move(inOther.mBytes);
+            mShared = std::exchange(inOther.mShared, nullptr);
+        }
+        return *this;
+    }
+    ~KeyStore() { Release(); }
+
+    const char* Data() const { return mShared != nullptr ? mShared->bytes.data() : mBytes.data(); }
+    std::size_t Size() const { return mShared != nullptr ? mShared->bytes.size() : mBytes.size(); }
+    // The bytes to change: this list's own, copied first where another list shares them. The
+    // count is read with acquire: the reads of a holder that let go in another thread come
+    // before this list changes the bytes.
     std::string& Own()
     {
-        if (!mShared)
+        if (mShared == nullptr)
             return mBytes;
-        if (mShared.use_count() > 1)
-            mShared = std::make_shared<std::string>(*mShared);
-        else
-            // The last other holder may have let go in another thread: its reads of the bytes
-            // come before this list changes them.
-            std::atomic_thread_fence(std::memory_order_acquire);
-        return *mShared;
+        if (mShared->refs.load(std::memory_order_acquire) > 1)
+        {
+            Shared* const own = new Shared{mShared->bytes};
+            Release();
+            mShared = own;
+        }
+        return mShared->bytes;
     }
     void Replace(std::string&& inBytes)
     {
-        if (mShared)
-            mShared = std::make_shared<std::string>(std::move(inBytes));
-        else
+        if (mShared == nullptr)
+        {
             mBytes = std::move(inBytes);
+            return;
+        }
+        Shared* const own = new Shared{std::move(inBytes)};
+        Release();
+        mShared = own;
     }
     // From now on copies share the bytes instead of copying them, if they are many.
     void ShareIfLarge()
     {
-        if (mShared || mBytes.size() < 4096)
+        if (mShared != nullptr || mBytes.size() < 4096)
             return;
-        mShared = std::make_shared<std::string>(std::move(mBytes));
+        mShared = new Shared{std::move(mBytes)};
         mBytes = std::string();
     }
 
 private:
+    struct Shared
+    {
+        std::string bytes;
+        std::atomic<long> refs{1};
+    };
+
+    void Release() noexcept
+    {
+        if (mShared != nullptr)
+            LetGo();
+    }
+    // Apart from Release, so that destroying a list whose keys are not shared stays small.
+    [[gnu::noinline]] void LetGo() noexcept
+    {
+        if (mShared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete mShared;
+        mShared = nullptr;
+    }
+    void Swap(KeyStore& ioOther) noexcept
+    {
+        mBytes.swap(ioOther.mBytes);
+        std::swap(mShared, ioOther.mShared);
+    }
+
     std::string mBytes;
-    std::shared_ptr<std::string> mShared;
+    Shared* mShared = nullptr;
 };
 
 // Overwrites a text's bytes (its whole buffer) with zeros as it goes out of scope: for the text
