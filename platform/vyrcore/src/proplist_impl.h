@@ -201,108 +201,44 @@ inline Entry MakeEntryAt(std::size_t inOffset, std::size_t inSize, Value&& inVal
 
 using Entries = std::vector<Entry>;
 
-// A list's key store: the bytes of its keys. A large one, as a load makes (ShareIfLarge), is shared
-// by the list and its copies until one of them adds or lays out keys, which then takes a copy of
-// its own: a copy of a large loaded list (the store keeps one, to tell its changes by) so costs no
-// second copy of its keys, a sixth of the list's memory. A small one is copied with its list, as
-// sharing would cost more than it saves. Keys are never changed in place, so sharing them is
-// safe for lists used by several threads: a store only one list holds is the only one changed in
-// place, and a second holder can only come from a copy of that list, which is no concurrent use.
+// A list's key store: the bytes of its keys. A large one, as a load or a fold makes
+// (ShareIfLarge), is shared by the list and its copies, read only: a copy of a large loaded list (the store keeps one, to
+// tell its changes by) so costs no second copy of its keys, a sixth of the list's memory. A list
+// that adds or lays out keys takes a copy of its own first and changes only that one, so lists
+// that share keys may be used from several threads as any others. A small store is copied with
+// its list, as sharing would cost more than it saves.
 class KeyStore
 {
 public:
-    KeyStore() = default;
-    KeyStore(const KeyStore& inOther) : mBytes(inOther.mBytes), mShared(inOther.mShared)
-    {
-        if (mShared != nullptr)
-            mShared->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    KeyStore(KeyStore&& inOther) noexcept
-        : mBytes(std::move(inOther.mBytes)), mShared(std::exchange(inOther.mShared, nullptr))
-    {
-    }
-    KeyStore& operator=(const KeyStore& inOther)
-    {
-        KeyStore copy(inOther);
-        Swap(copy);
-        return *this;
-    }
-    KeyStore& operator=(KeyStore&& inOther) noexcept
-    {
-        if (this != &inOther)
-        {
-            Release();
-            mBytes = std::move(inOther.mBytes);
-            mShared = std::exchange(inOther.mShared, nullptr);
-        }
-        return *this;
-    }
-    ~KeyStore() { Release(); }
-
-    const char* Data() const { return mShared != nullptr ? mShared->bytes.data() : mBytes.data(); }
-    std::size_t Size() const { return mShared != nullptr ? mShared->bytes.size() : mBytes.size(); }
-    // The bytes to change: this list's own, copied first where another list shares them. The
-    // count is read with acquire: the reads of a holder that let go in another thread come
-    // before this list changes the bytes.
+    const char* Data() const { return mShared ? mShared->data() : mBytes.data(); }
+    std::size_t Size() const { return mShared ? mShared->size() : mBytes.size(); }
+    // The bytes to change: this list's own.
     std::string& Own()
     {
-        if (mShared == nullptr)
-            return mBytes;
-        if (mShared->refs.load(std::memory_order_acquire) > 1)
+        if (mShared)
         {
-            Shared* const own = new Shared{mShared->bytes};
-            Release();
-            mShared = own;
+            mBytes = *mShared;
+            mShared.reset();
         }
-        return mShared->bytes;
+        return mBytes;
     }
     void Replace(std::string&& inBytes)
     {
-        if (mShared == nullptr)
-        {
-            mBytes = std::move(inBytes);
-            return;
-        }
-        Shared* const own = new Shared{std::move(inBytes)};
-        Release();
-        mShared = own;
+        mShared.reset();
+        mBytes = std::move(inBytes);
     }
     // From now on copies share the bytes instead of copying them, if they are many.
     void ShareIfLarge()
     {
-        if (mShared != nullptr || mBytes.size() < 4096)
+        if (mShared || mBytes.size() < 4096)
             return;
-        mShared = new Shared{std::move(mBytes)};
+        mShared = std::make_shared<const std::string>(std::move(mBytes));
         mBytes = std::string();
     }
 
 private:
-    struct Shared
-    {
-        std::string bytes;
-        std::atomic<long> refs{1};
-    };
-
-    void Release() noexcept
-    {
-        if (mShared != nullptr)
-            LetGo();
-    }
-    // Apart from Release, so that destroying a list whose keys are not shared stays small.
-    [[gnu::noinline]] void LetGo() noexcept
-    {
-        if (mShared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete mShared;
-        mShared = nullptr;
-    }
-    void Swap(KeyStore& ioOther) noexcept
-    {
-        mBytes.swap(ioOther.mBytes);
-        std::swap(mShared, ioOther.mShared);
-    }
-
     std::string mBytes;
-    Shared* mShared = nullptr;
+    std::shared_ptr<const std::string> mShared;
 };
 
 // Overwrites a text's bytes (its whole buffer) with zeros as it goes out of scope: for the text
@@ -417,6 +353,9 @@ struct PropList::Impl
             RewriteKeys();
         // The index is given back, not just emptied: it is at least 16 bytes an entry.
         std::vector<std::uint64_t>().swap(mIndex);
+        // A list that took keys after its load shares them again from here, before any copy
+        // (whose fold this may be) takes them.
+        mKeyBytes.ShareIfLarge();
         mUnsorted.Set(0);
     }
 
