@@ -18,6 +18,25 @@ using namespace vyrcore::proplist;
 
 namespace
 {
+// Runs inWork(0) .. inWork(inThreads - 1), each on a thread of its own, released together, and
+// returns once all have ended.
+template <class Work> void RunTogether(int inThreads, Work&& inWork)
+{
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < inThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                inWork(t);
+            });
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // A list of inSize integer entries "k<n>" = n, added in a scrambled order, so that most of them
 // wait unsorted.
 PropList ScrambledList(int inSize)
@@ -56,39 +75,31 @@ TEST(PropListThreads, ConstUseOfAListBuiltOutOfOrderSeesEveryEntry)
     {
         const PropList list = ScrambledList(kSize);
         std::atomic<int> failures{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 6; ++t)
-            threads.emplace_back(
-                [&, t]
-                {
-                    while (!go.load())
-                        std::this_thread::yield();
-                    switch (t % 3)
+        RunTogether(6,
+                    [&](int t)
                     {
-                    case 0: // lookups, some of them before the entries are sorted in
-                        for (int n = t; n < kSize; n += 7)
+                        switch (t % 3)
                         {
-                            std::int64_t value = -1;
-                            if (!list.GetValue("k" + std::to_string(n), value) || value != n ||
-                                list.Kind("k" + std::to_string(n)) != ValueKind::kInteger)
+                        case 0: // lookups, some of them before the entries are sorted in
+                            for (int n = t; n < kSize; n += 7)
+                            {
+                                std::int64_t value = -1;
+                                if (!list.GetValue("k" + std::to_string(n), value) || value != n ||
+                                    list.Kind("k" + std::to_string(n)) != ValueKind::kInteger)
+                                    ++failures;
+                            }
+                            break;
+                        case 1:
+                            if (utils::SerializeToXML(list) != expectedXML)
                                 ++failures;
+                            break;
+                        default:
+                            if (list.Keys() != expectedKeys || !(list == expected) ||
+                                !(PropList(list) == expected))
+                                ++failures;
+                            break;
                         }
-                        break;
-                    case 1:
-                        if (utils::SerializeToXML(list) != expectedXML)
-                            ++failures;
-                        break;
-                    default:
-                        if (list.Keys() != expectedKeys || !(list == expected) ||
-                            !(PropList(list) == expected))
-                            ++failures;
-                        break;
-                    }
-                });
-        go.store(true);
-        for (std::thread& thread : threads)
-            thread.join();
+                    });
         EXPECT_EQ(failures.load(), 0) << "round " << round;
     }
 }
@@ -111,53 +122,45 @@ TEST(PropListThreads, CopiesChangedInTheirOwnThreadsLeaveTheListAndEachOtherWhol
     utils::ParseXML(utils::SerializeToXML(built), list, true);
     const PropList& shared = list;
     std::atomic<int> failures{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back(
-            [&, t]
-            {
-                while (!go.load())
-                    std::this_thread::yield();
-                if (t % 2 == 0)
+    RunTogether(6,
+                [&](int t)
                 {
-                    for (int pass = 0; pass < 3; ++pass)
-                        for (int n = 0; n < kSize; ++n)
-                        {
-                            char key[16];
-                            std::snprintf(key, sizeof key, "k%05d", n);
-                            std::int64_t value = -1;
-                            if (!shared.GetValue(key, value) || value != n)
-                                ++failures;
-                        }
-                    return;
-                }
-                PropList copy = shared;
-                const std::string prefix = "t" + std::to_string(t) + "-";
-                for (int n = 0; n < kSize; ++n)
-                    copy.SetValue(prefix + std::to_string(n), std::int64_t{-n});
-                for (int n = 0; n < kSize; n += 2)
-                {
-                    char key[16];
-                    std::snprintf(key, sizeof key, "k%05d", n);
-                    copy.Remove(key);
-                }
-                for (int n = 0; n < kSize; ++n)
-                {
-                    char key[16];
-                    std::snprintf(key, sizeof key, "k%05d", n);
-                    std::int64_t value = -1;
-                    const bool found = copy.GetValue(key, value);
-                    if (found != (n % 2 == 1) || (found && value != n) ||
-                        !copy.GetValue(prefix + std::to_string(n), value) || value != -n)
+                    if (t % 2 == 0)
+                    {
+                        for (int pass = 0; pass < 3; ++pass)
+                            for (int n = 0; n < kSize; ++n)
+                            {
+                                char key[16];
+                                std::snprintf(key, sizeof key, "k%05d", n);
+                                std::int64_t value = -1;
+                                if (!shared.GetValue(key, value) || value != n)
+                                    ++failures;
+                            }
+                        return;
+                    }
+                    PropList copy = shared;
+                    const std::string prefix = "t" + std::to_string(t) + "-";
+                    for (int n = 0; n < kSize; ++n)
+                        copy.SetValue(prefix + std::to_string(n), std::int64_t{-n});
+                    for (int n = 0; n < kSize; n += 2)
+                    {
+                        char key[16];
+                        std::snprintf(key, sizeof key, "k%05d", n);
+                        copy.Remove(key);
+                    }
+                    for (int n = 0; n < kSize; ++n)
+                    {
+                        char key[16];
+                        std::snprintf(key, sizeof key, "k%05d", n);
+                        std::int64_t value = -1;
+                        const bool found = copy.GetValue(key, value);
+                        if (found != (n % 2 == 1) || (found && value != n) ||
+                            !copy.GetValue(prefix + std::to_string(n), value) || value != -n)
+                            ++failures;
+                    }
+                    if (copy.Size() != kSize + kSize / 2)
                         ++failures;
-                }
-                if (copy.Size() != kSize + kSize / 2)
-                    ++failures;
-            });
-    go.store(true);
-    for (std::thread& thread : threads)
-        thread.join();
+                });
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(list.Size(), static_cast<std::size_t>(kSize));
 }

@@ -47,28 +47,41 @@ const char* const kContentType = "text/plain";
 // U+FFFD, since a changed secret is a lost one. Each result is sized by a first pass and filled
 // by a second, so no partly filled copy is left behind in freed memory.
 
+// inCount code units of a well-formed text as Result: inNext reads the code point at an index
+// and moves past it, inLength gives the code units a code point takes in Result, inPut writes
+// one at an index and moves past it.
+template <class Result, class Next, class Length, class Put>
+Result Transcode(int32_t inCount, Next&& inNext, Length&& inLength, Put&& inPut)
+{
+    std::size_t length = 0;
+    for (int32_t i = 0; i < inCount;)
+        length += inLength(inNext(i));
+    Result result(length, typename Result::value_type{});
+    std::size_t written = 0;
+    for (int32_t i = 0; i < inCount;)
+        inPut(result, written, inNext(i));
+    return result;
+}
+
 bool ToUTF8Exact(std::u16string_view inText, std::string& outText)
 {
     if (!vyrcore::string::IsValidUTF16(inText))
         return false;
     const auto* units = reinterpret_cast<const UChar*>(inText.data());
-    const auto count = static_cast<int32_t>(inText.size());
-    std::size_t length = 0;
-    for (int32_t i = 0; i < count;)
-    {
-        UChar32 c;
-        U16_NEXT_UNSAFE(units, i, c);
-        length += static_cast<std::size_t>(U8_LENGTH(c));
-    }
-    std::string result(length, '\0');
-    auto* bytes = reinterpret_cast<uint8_t*>(result.data());
-    std::size_t written = 0;
-    for (int32_t i = 0; i < count;)
-    {
-        UChar32 c;
-        U16_NEXT_UNSAFE(units, i, c);
-        U8_APPEND_UNSAFE(bytes, written, c);
-    }
+    std::string result = Transcode<std::string>(
+        static_cast<int32_t>(inText.size()),
+        [units](int32_t& ioAt)
+        {
+            UChar32 c;
+            U16_NEXT_UNSAFE(units, ioAt, c);
+            return c;
+        },
+        [](UChar32 inCodePoint) { return static_cast<std::size_t>(U8_LENGTH(inCodePoint)); },
+        [](std::string& ioResult, std::size_t& ioAt, UChar32 inCodePoint)
+        {
+            auto* bytes = reinterpret_cast<uint8_t*>(ioResult.data());
+            U8_APPEND_UNSAFE(bytes, ioAt, inCodePoint);
+        });
     outText.swap(result);
     return true;
 }
@@ -78,23 +91,20 @@ bool FromUTF8Exact(std::string_view inText, UTF16String& outText)
     if (!vyrcore::string::IsValidUTF8(inText))
         return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
-    const auto count = static_cast<int32_t>(inText.size());
-    std::size_t length = 0;
-    for (int32_t i = 0; i < count;)
-    {
-        UChar32 c;
-        U8_NEXT_UNSAFE(bytes, i, c);
-        length += static_cast<std::size_t>(U16_LENGTH(c));
-    }
-    UTF16String result(length, u'\0');
-    auto* units = reinterpret_cast<UChar*>(result.data());
-    std::size_t written = 0;
-    for (int32_t i = 0; i < count;)
-    {
-        UChar32 c;
-        U8_NEXT_UNSAFE(bytes, i, c);
-        U16_APPEND_UNSAFE(units, written, c);
-    }
+    UTF16String result = Transcode<UTF16String>(
+        static_cast<int32_t>(inText.size()),
+        [bytes](int32_t& ioAt)
+        {
+            UChar32 c;
+            U8_NEXT_UNSAFE(bytes, ioAt, c);
+            return c;
+        },
+        [](UChar32 inCodePoint) { return static_cast<std::size_t>(U16_LENGTH(inCodePoint)); },
+        [](UTF16String& ioResult, std::size_t& ioAt, UChar32 inCodePoint)
+        {
+            auto* units = reinterpret_cast<UChar*>(ioResult.data());
+            U16_APPEND_UNSAFE(units, ioAt, inCodePoint);
+        });
     outText.swap(result);
     return true;
 }

@@ -194,8 +194,8 @@ UTF16String ToLowerCase(const UTF16String& inText)
     {
         status = U_ZERO_ERROR;
         result.assign(static_cast<std::size_t>(length), u'\0');
-        length = toLower(reinterpret_cast<UChar*>(result.data()), length, src, srcLength, "",
-                         &status);
+        length =
+            toLower(reinterpret_cast<UChar*>(result.data()), length, src, srcLength, "", &status);
     }
     if (U_FAILURE(status))
         return inText;
