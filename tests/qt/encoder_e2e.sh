@@ -32,6 +32,11 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     kill -0 "${xvfb:-0}" 2>/dev/null || echo "(the X server has ended: $(cat "$work/xvfb.log"))" >&2
+    if [[ -s $work/encoder.log ]]; then
+        echo "(the program's last output:" >&2
+        tail -n 20 "$work/encoder.log" >&2
+        echo ")" >&2
+    fi
     exit 1
 }
 
