@@ -202,11 +202,11 @@ inline Entry MakeEntryAt(std::size_t inOffset, std::size_t inSize, Value&& inVal
 using Entries = std::vector<Entry>;
 
 // A list's key store: the bytes of its keys. A large one, as a load or a fold makes
-// (ShareIfLarge), is shared by the list and its copies, read only: a copy of a large loaded list (the store keeps one, to
-// tell its changes by) so costs no second copy of its keys, a sixth of the list's memory. A list
-// that adds or lays out keys takes a copy of its own first and changes only that one, so lists
-// that share keys may be used from several threads as any others. A small store is copied with
-// its list, as sharing would cost more than it saves.
+// (ShareIfLarge), is shared by the list and its copies, read only: a copy of a large loaded
+// list (the store keeps one, to tell its changes by) so costs no second copy of its keys, a
+// sixth of the list's memory. A list that adds or lays out keys takes a copy of its own first
+// and changes only that one, so lists that share keys may be used from several threads as any
+// others. A small store is copied with its list, as sharing would cost more than it saves.
 class KeyStore
 {
 public:
